@@ -1,0 +1,244 @@
+// Creation and destruction of rendering contexts: the emulator window search,
+// the overlay window, pixel format and GL context, and the teardown.
+#include <cstring>
+#include <string>
+#include "host/context.h"
+#include "host/exports.h"
+#include "host/gl33.h"
+#include "host/log.h"
+#include "host/settings.h"
+#include "w3d/renderer.h"
+
+HMODULE host_module = nullptr;
+uint32_t live_window_count = 0;
+bool gl_version_logged = false;
+
+namespace {
+
+constexpr uint32_t kFlagCore = 1;
+constexpr uint32_t kFlagDepth24 = 2;
+constexpr uint32_t kFlagOffscreen = 4;
+
+struct WindowSearch {
+  DWORD process_id;
+  HWND found;
+};
+
+BOOL CALLBACK find_emulator_window_proc(HWND window, LPARAM param) {
+  WindowSearch* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->process_id) {
+    char class_name[64];
+    int length = GetClassNameA(window, class_name, sizeof class_name);
+    if (length > 0 && std::strcmp(class_name, "AmigaPowah") == 0) {
+      search->found = window;
+      return FALSE;
+    }
+  }
+  // Descendants are searched before the next sibling is looked at.
+  EnumChildWindows(window, find_emulator_window_proc, param);
+  return search->found == nullptr;
+}
+
+HWND find_emulator_window() {
+  WindowSearch search = {GetCurrentProcessId(), nullptr};
+  EnumWindows(find_emulator_window_proc, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+LRESULT CALLBACK overlay_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_NCCREATE:
+    case WM_NCDESTROY:
+      return 1;
+    case WM_CREATE:
+    case WM_DESTROY:
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wparam, lparam);
+  }
+}
+
+bool register_overlay_class() {
+  WNDCLASSA wc = {};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_OWNDC;
+  wc.lpfnWndProc = overlay_window_proc;
+  wc.hInstance = host_module;
+  wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = kOverlayClassName;
+  return RegisterClassA(&wc) != 0;
+}
+
+PIXELFORMATDESCRIPTOR pixel_format_for(uint32_t flags) {
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = (flags & kFlagDepth24) ? 24 : 16;
+  pfd.cStencilBits = 8;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  return pfd;
+}
+
+// Window pixels (origin top left, y down, one unit per pixel) to device
+// coordinates, for the pass-through of legacy contexts.
+void set_pixel_transform(int32_t width, int32_t height) {
+  float w = float(width);
+  float h = float(height);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glScalef(2.0f / w, -2.0f / h, 1.0f);
+  glTranslatef(-(w * 0.5f), -(h * 0.5f), 0.0f);
+}
+
+void release_renderer_record(Renderer* renderer) {
+  (void)renderer;
+}
+
+uint32_t fail(Context* context, const char* warning) {
+  if (warning) write_log_line(warning);
+  destroy_context(context);
+  return 0;
+}
+
+}  // namespace
+
+HGLRC create_core_context(HDC dc) {
+  HGLRC temporary = wglCreateContext(dc);
+  if (!temporary) return nullptr;
+  HGLRC core = nullptr;
+  if (wglMakeCurrent(dc, temporary)) {
+    // Only reachable with some context current; fetched anew every time.
+    auto create_attribs = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+    if (create_attribs) {
+      const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
+                                WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
+      core = create_attribs(dc, nullptr, attributes);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    current_context = nullptr;
+  }
+  wglDeleteContext(temporary);
+  return core;
+}
+
+void destroy_context(Context* context) {
+  if (context->gl_context) {
+    if (wglMakeCurrent(context->dc, context->gl_context)) {
+      if (context->renderer) destroy_renderer(context->renderer);
+      destroy_offscreen_target(context->target);
+      set_current_renderer(nullptr);
+    } else {
+      // Its GL objects go with the GL context below; only the record is ours
+      // to release, and no current renderer may be left pointing at it.
+      release_renderer_record(context->renderer);
+      set_current_renderer(nullptr);
+    }
+    context->renderer = nullptr;
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context->gl_context);
+    current_context = nullptr;
+  }
+  if (context->dc) ReleaseDC(context->window, context->dc);
+  if (context->window) {
+    DestroyWindow(context->window);
+    if (--live_window_count == 0) UnregisterClassA(kOverlayClassName, host_module);
+  }
+  delete context;
+}
+
+extern "C" uint32_t vl_create_context(const HostArgs* args) {
+  int32_t x = int32_t(args->word[0]);
+  int32_t y = int32_t(args->word[1]);
+  int32_t width = int32_t(args->word[2]);
+  int32_t height = int32_t(args->word[3]);
+  uint32_t flags = args->word[4];
+
+  if (!host_module) host_module = GetModuleHandleA(nullptr);
+  HWND emulator = find_emulator_window();
+  if (!emulator) {
+    write_log_line("Warning: Could not find the emulator window");
+    return 0;
+  }
+  RECT client = {};
+  GetClientRect(emulator, &client);
+  if (width != 0) {
+    x += client.left;
+    y += client.top;
+  } else {
+    x = client.left;
+    y = client.top;
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+  }
+
+  if (live_window_count == 0 && !register_overlay_class()) {
+    write_log_line("Warning: Could not register Window Class");
+    return 0;
+  }
+
+  Context* context = new Context();
+  context->offscreen = (flags & kFlagOffscreen) != 0;
+  DWORD style = context->offscreen ? WS_CHILD : WS_CHILD | WS_VISIBLE;
+  context->window = CreateWindowExA(0, kOverlayClassName, "", style, x, y, width, height, emulator,
+                                    nullptr, nullptr, nullptr);
+  if (!context->window) {
+    write_log_line("Warning: Could not create Window");
+    if (live_window_count == 0) UnregisterClassA(kOverlayClassName, host_module);
+    delete context;
+    return 0;
+  }
+  ++live_window_count;
+
+  context->dc = GetDC(context->window);
+  if (!context->dc) return fail(context, "Warning: Could not get Device Context");
+  PIXELFORMATDESCRIPTOR pfd = pixel_format_for(flags);
+  int format = ChoosePixelFormat(context->dc, &pfd);
+  if (format == 0) return fail(context, "Warning: Could not choose pixel format");
+  if (!SetPixelFormat(context->dc, format, &pfd)) return fail(context, "Warning: Could not set pixel format");
+
+  if (flags & kFlagCore) {
+    context->gl_context = create_core_context(context->dc);
+    if (!context->gl_context)
+      return fail(context, "Warning: Could not create an OpenGL 3.3 core rendering context");
+  } else {
+    context->gl_context = wglCreateContext(context->dc);
+    if (!context->gl_context) return fail(context, "Warning: Could not create rendering context");
+  }
+  if (!wglMakeCurrent(context->dc, context->gl_context))
+    return fail(context, "Warning: Could not activate the rendering context");
+  current_context = context;
+  set_current_renderer(nullptr);
+  context->target.core_profile = (flags & kFlagCore) != 0;
+
+  if (context->offscreen &&
+      !create_or_resize_offscreen_target(context->target, width, height, uni_resolve))
+    return fail(context, "Warning: Could not create a framebuffer object");
+
+  if (flags & kFlagCore) {
+    if (!load_gl33_entry_points()) return fail(context, "Warning: OpenGL 3.3 functions missing");
+    context->renderer = create_renderer(width, height);
+    // The renderer has already said why it failed.
+    if (!context->renderer) return fail(context, nullptr);
+    if (!gl_version_logged) {
+      gl_version_logged = true;
+      const GLubyte* renderer = glGetString(GL_RENDERER);
+      const GLubyte* version = glGetString(GL_VERSION);
+      std::string line = "OpenGL ";
+      line += version ? reinterpret_cast<const char*>(version) : "";
+      line += ", ";
+      line += renderer ? reinterpret_cast<const char*>(renderer) : "";
+      write_log_line(line.c_str());
+    }
+  } else if (!(flags & kFlagDepth24)) {
+    set_pixel_transform(width, height);
+  }
+
+  read_settings(*context);
+  return register_context(context);
+}
