@@ -1,7 +1,81 @@
 #include "commands/extensions.h"
+#include "commands/client_arrays.h"
 
 ExtensionEntryPoints extension_entry_points;
 
-void load_extension_entry_points() {}
+namespace {
 
-bool execute_gl_extension_command(const CommandView&, uint32_t*) { return false; }
+enum : uint16_t {
+  kClientArrayDraw = 0x9000,
+  kActiveTexture = 0x9001,
+  kMultiTexCoord = 0x9002,
+  kBlendEquation = 0x9003,
+  kBlendFuncSeparate = 0x9004,
+};
+
+// Exact word counts, header included, indexed by opcode - 0x9000.
+constexpr uint32_t kWordCounts[] = {26, 2, 4, 2, 5};
+
+template <typename F>
+void fetch(const char* name, F& out) {
+  PROC p = wglGetProcAddress(name);
+  // Some drivers answer a name they lack with a small sentinel instead of null.
+  intptr_t v = reinterpret_cast<intptr_t>(reinterpret_cast<void*>(p));
+  if (v == 1 || v == 2 || v == 3 || v == -1) p = nullptr;
+  out = reinterpret_cast<F>(reinterpret_cast<void*>(p));
+}
+
+// Only the two units the client-array draw knows are accepted.
+bool accepted_unit(uint32_t unit) { return unit == GL_TEXTURE0 || unit == GL_TEXTURE1; }
+
+}  // namespace
+
+void load_extension_entry_points() {
+  ExtensionEntryPoints& e = extension_entry_points;
+  if (e.loaded) return;
+  // Set first: a name the driver lacks is never asked for again.
+  e.loaded = true;
+  fetch("glActiveTexture", e.active_texture);
+  fetch("glClientActiveTexture", e.client_active_texture);
+  fetch("glMultiTexCoord2f", e.multi_tex_coord_2f);
+  fetch("glBlendEquation", e.blend_equation);
+  fetch("glBlendFuncSeparate", e.blend_func_separate);
+}
+
+bool execute_gl_extension_command(const CommandView& command, uint32_t* result) {
+  if (result) *result = 0;
+  uint16_t opcode = command.opcode();
+  if (opcode < kClientArrayDraw || opcode > kBlendFuncSeparate) return false;
+  if (command.word_count != kWordCounts[opcode - kClientArrayDraw]) return false;
+
+  const ExtensionEntryPoints& e = extension_entry_points;
+  switch (opcode) {
+    case kClientArrayDraw:
+      return draw_client_arrays(command);
+    case kActiveTexture: {
+      uint32_t unit = command.word(1);
+      if (!accepted_unit(unit)) break;
+      load_extension_entry_points();
+      if (e.active_texture) e.active_texture(unit);
+      break;
+    }
+    case kMultiTexCoord: {
+      uint32_t unit = command.word(1);
+      if (!accepted_unit(unit)) break;
+      float s = command.f32(2), t = command.f32(3);
+      load_extension_entry_points();
+      if (e.multi_tex_coord_2f) e.multi_tex_coord_2f(unit, s, t);
+      break;
+    }
+    case kBlendEquation:
+      load_extension_entry_points();
+      if (e.blend_equation) e.blend_equation(command.word(1));
+      break;
+    case kBlendFuncSeparate:
+      load_extension_entry_points();
+      if (e.blend_func_separate)
+        e.blend_func_separate(command.word(1), command.word(2), command.word(3), command.word(4));
+      break;
+  }
+  return true;
+}

@@ -1,0 +1,333 @@
+#include "commands/client_arrays.h"
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include "commands/extensions.h"
+#include "common/be.h"
+#include "common/gl.h"
+#include "common/guest_memory.h"
+#include "host/log.h"
+#include "w3d/processor.h"
+
+namespace {
+
+// The four arrays in command order; every step and every dump line takes them so.
+enum : int { kVertexArray, kColourArray, kTexture0Array, kTexture1Array, kArrayCount };
+
+// Word offsets within the command.
+enum : uint32_t {
+  kModeWord = 1,
+  kFirstWord = 2,
+  kCountWord = 3,
+  kIndexTypeWord = 4,
+  kIndexAddressWord = 5,
+  kFirstDescriptorWord = 6,
+  kDescriptorWords = 5,
+};
+
+// ---------------------------------------------------------------------------
+// Component types. Integers become the nearest float of their value, not
+// normalised; only GL_UNSIGNED_BYTE arrays stay bytes (copied, not converted).
+
+using ConvertFn = void (*)(const uint8_t* src, uint32_t stride, uint32_t n, uint32_t size, float* out);
+
+template <float (*Read)(const uint8_t*), uint32_t Bytes>
+void convert_floats(const uint8_t* src, uint32_t stride, uint32_t n, uint32_t size, float* out) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* element = src + size_t(i) * stride;
+    for (uint32_t k = 0; k < size; ++k) *out++ = Read(element + k * Bytes);
+  }
+}
+
+float read_i8(const uint8_t* p) { return float(int8_t(p[0])); }
+float read_i16(const uint8_t* p) { return float(int16_t(load_be16(p))); }
+float read_u16(const uint8_t* p) { return float(load_be16(p)); }
+float read_i32(const uint8_t* p) { return float(int32_t(load_be32(p))); }
+float read_u32(const uint8_t* p) { return float(load_be32(p)); }
+float read_f32(const uint8_t* p) { return load_be_f32(p); }
+float read_f64(const uint8_t* p) { return float(load_be_f64(p)); }
+float read_first_byte(const uint8_t* p) { return float(p[0]); }
+
+struct ComponentType {
+  uint32_t gl_type;
+  uint32_t bytes;
+  ConvertFn convert;  // null: copied as bytes
+};
+
+constexpr ComponentType kComponentTypes[] = {
+    {GL_BYTE, 1, convert_floats<read_i8, 1>},
+    {GL_UNSIGNED_BYTE, 1, nullptr},
+    {GL_SHORT, 2, convert_floats<read_i16, 2>},
+    {GL_UNSIGNED_SHORT, 2, convert_floats<read_u16, 2>},
+    {GL_INT, 4, convert_floats<read_i32, 4>},
+    {GL_UNSIGNED_INT, 4, convert_floats<read_u32, 4>},
+    {GL_FLOAT, 4, convert_floats<read_f32, 4>},
+    {GL_DOUBLE, 8, convert_floats<read_f64, 8>},
+};
+// Any type not in the table: four bytes a component, of which the first counts.
+constexpr ComponentType kOtherComponentType = {0, 4, convert_floats<read_first_byte, 4>};
+
+const ComponentType& component_type(uint32_t type) {
+  for (const ComponentType& t : kComponentTypes)
+    if (t.gl_type == type) return t;
+  return kOtherComponentType;
+}
+
+// An index element: unsigned; an 8-byte element counts by its first four bytes.
+uint32_t read_index(const uint8_t* p, uint32_t bytes) {
+  if (bytes == 1) return p[0];
+  if (bytes == 2) return load_be16(p);
+  return load_be32(p);
+}
+
+ClientArrayDescriptor decode_descriptor(const CommandView& command, int array) {
+  uint32_t w = kFirstDescriptorWord + uint32_t(array) * kDescriptorWords;
+  ClientArrayDescriptor d;
+  d.size = command.word(w + 1);
+  d.type = command.word(w + 2);
+  d.stride = command.word(w + 3);
+  d.address = command.word(w + 4);
+  d.enabled = command.word(w) != 0 && d.address != 0;
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+// GL set-up of one client array. The copies are tightly packed, so GL always
+// gets stride 0.
+
+void set_client_array(int array, bool enabled, uint32_t size, uint32_t type, const void* data) {
+  static constexpr GLenum kClientStates[kArrayCount] = {GL_VERTEX_ARRAY, GL_COLOR_ARRAY,
+                                                        GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY};
+  if (array == kTexture0Array || array == kTexture1Array) {
+    load_extension_entry_points();
+    // Without it both texture arrays land on the current client unit, unit 1 last.
+    if (extension_entry_points.client_active_texture)
+      extension_entry_points.client_active_texture(array == kTexture0Array ? GL_TEXTURE0 : GL_TEXTURE1);
+  }
+  GLenum state = kClientStates[array];
+  if (!enabled) {
+    glDisableClientState(state);
+    return;
+  }
+  glEnableClientState(state);
+  switch (array) {
+    case kVertexArray:
+      glVertexPointer(GLint(size), type, 0, data);
+      break;
+    case kColourArray:
+      glColorPointer(GLint(size), type, 0, data);
+      break;
+    default:
+      glTexCoordPointer(GLint(size), type, 0, data);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The state dump of a traced draw: seven lines, each built in a buffer of 400
+// characters (no line can fill it) and written whole.
+
+struct DumpLine {
+  char text[400];
+  size_t length;
+};
+
+__attribute__((format(printf, 2, 3))) void append(DumpLine& line, const char* format, ...) {
+  if (line.length >= sizeof line.text - 1) return;
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(line.text + line.length, sizeof line.text - line.length, format, args);
+  va_end(args);
+  if (n > 0) line.length = std::min(sizeof line.text - 1, line.length + size_t(n));
+}
+
+void start_line(DumpLine& line, const char* text) {
+  line.length = 0;
+  line.text[0] = '\0';
+  append(line, "%s", text);
+}
+
+void append_floats(DumpLine& line, const GLfloat* values, int n) {
+  for (int i = 0; i < n; ++i) append(line, " %g", double(values[i]));
+}
+
+void trace_client_draw(const CommandView& command, const ClientArrayDescriptor (&descriptors)[kArrayCount],
+                       const ConvertedClientArray (&arrays)[kArrayCount], const std::vector<uint32_t>& indices) {
+  bool indexed = command.word(kIndexTypeWord) != 0;
+  uint32_t first = command.word(kFirstWord);
+  uint32_t count = command.word(kCountWord);
+  DumpLine line;
+
+  start_line(line, "  arrays");
+  for (const ClientArrayDescriptor& d : descriptors)
+    append(line, " [%u %u %X %u %X]", unsigned(d.enabled ? 1 : 0), unsigned(d.size), unsigned(d.type),
+           unsigned(d.stride), unsigned(d.address));
+  write_log_line(line.text);
+
+  for (uint32_t v = 0; v < 3; ++v) {
+    uint32_t vertex = indexed ? (v < count ? indices[v] : 0) : first + v;
+    start_line(line, "");
+    append(line, "  vertex %u:", unsigned(vertex));
+    for (int a = 0; a < kArrayCount; ++a) {
+      const ConvertedClientArray& c = arrays[a];
+      uint64_t size = descriptors[a].size;
+      uint64_t needed = (uint64_t(vertex) + 1) * size;
+      const uint64_t start = uint64_t(vertex) * size;
+      if (!c.floats.empty() && c.floats.size() >= needed)
+        for (uint64_t k = 0; k < size; ++k) append(line, " %g", double(c.floats[size_t(start + k)]));
+      else if (!c.bytes.empty() && c.bytes.size() >= needed)
+        for (uint64_t k = 0; k < size; ++k) append(line, " %u", unsigned(c.bytes[size_t(start + k)]));
+      append(line, " |");
+    }
+    write_log_line(line.text);
+  }
+
+  GLfloat matrix[16] = {};
+  glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+  start_line(line, "  modelview");
+  append_floats(line, matrix, 16);
+  write_log_line(line.text);
+
+  std::memset(matrix, 0, sizeof matrix);
+  glGetFloatv(GL_PROJECTION_MATRIX, matrix);
+  start_line(line, "  projection");
+  append_floats(line, matrix, 16);
+  write_log_line(line.text);
+
+  // Every receiving variable starts at 0, so a refused query prints 0.
+  GLint blend_src = 0, blend_dst = 0, alpha_func = 0, depth_func = 0, depth_mask = 0;
+  GLint colour_mask[4] = {};
+  GLfloat alpha_ref = 0, depth_range[2] = {}, colour[4] = {};
+  int blend = glIsEnabled(GL_BLEND);
+  glGetIntegerv(GL_BLEND_SRC, &blend_src);
+  glGetIntegerv(GL_BLEND_DST, &blend_dst);
+  int alpha_test = glIsEnabled(GL_ALPHA_TEST);
+  glGetIntegerv(GL_ALPHA_TEST_FUNC, &alpha_func);
+  glGetFloatv(GL_ALPHA_TEST_REF, &alpha_ref);
+  int depth_test = glIsEnabled(GL_DEPTH_TEST);
+  glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
+  glGetIntegerv(GL_DEPTH_WRITEMASK, &depth_mask);
+  glGetFloatv(GL_DEPTH_RANGE, depth_range);
+  int cull = glIsEnabled(GL_CULL_FACE);
+  int texture = glIsEnabled(GL_TEXTURE_2D);
+  glGetIntegerv(GL_COLOR_WRITEMASK, colour_mask);
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  start_line(line, "");
+  append(line,
+         "  state: blend %d (%X %X) alpha test %d (%X %g) depth test %d (%X, mask %d, range %g %g) cull %d "
+         "texture %d colour mask %d%d%d%d current colour %g %g %g %g",
+         blend, unsigned(blend_src), unsigned(blend_dst), alpha_test, unsigned(alpha_func), double(alpha_ref),
+         depth_test, unsigned(depth_func), int(depth_mask), double(depth_range[0]), double(depth_range[1]), cull,
+         texture, int(colour_mask[0]), int(colour_mask[1]), int(colour_mask[2]), int(colour_mask[3]),
+         double(colour[0]), double(colour[1]), double(colour[2]), double(colour[3]));
+  write_log_line(line.text);
+}
+
+// Reads `count` indices (count at most kMaxClientArrayElements) and gives the
+// number of elements they reach, or 0 when the index array does not resolve
+// or an index is out of bounds.
+uint32_t read_indices(const CommandView& command, uint32_t index_type, uint32_t count, std::vector<uint32_t>& out) {
+  uint32_t bytes = client_array_component_bytes(index_type);
+  auto* src = static_cast<const uint8_t*>(
+      resolve_range(command.resolve, command.word(kIndexAddressWord), uint64_t(count) * bytes));
+  if (!src) return 0;
+  out.resize(count);
+  uint32_t largest = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t index = read_index(src + size_t(i) * bytes, bytes);
+    if (index >= kMaxClientArrayElements) return 0;
+    out[i] = index;
+    if (index > largest) largest = index;
+  }
+  return largest + 1;
+}
+
+}  // namespace
+
+uint32_t client_array_component_bytes(uint32_t type) { return component_type(type).bytes; }
+
+bool convert_client_array(const CommandView& command, const ClientArrayDescriptor& descriptor, uint32_t n,
+                          ConvertedClientArray& out) {
+  out.floats.clear();
+  out.bytes.clear();
+  uint32_t size = descriptor.size;
+  if (size < 1 || size > 4 || n == 0) return false;
+  const ComponentType& t = component_type(descriptor.type);
+  // The exact stretch the conversion reads, resolved once as one block.
+  uint64_t extent;
+  if (!checked_mul(uint64_t(n) - 1, descriptor.stride, extent) ||
+      !checked_add(extent, uint64_t(size) * t.bytes, extent))
+    return false;
+  auto* src = static_cast<const uint8_t*>(resolve_range(command.resolve, descriptor.address, extent));
+  if (!src) return false;
+
+  size_t entries = size_t(n) * size;
+  if (!t.convert) {
+    out.bytes.resize(entries);
+    uint8_t* dst = out.bytes.data();
+    for (uint32_t i = 0; i < n; ++i) std::memcpy(dst + size_t(i) * size, src + size_t(i) * descriptor.stride, size);
+  } else {
+    out.floats.resize(entries);
+    t.convert(src, descriptor.stride, n, size, out.floats.data());
+  }
+  return true;
+}
+
+bool draw_client_arrays(const CommandView& command) {
+  uint32_t mode = command.word(kModeWord);
+  uint32_t first = command.word(kFirstWord);
+  uint32_t count = command.word(kCountWord);
+  uint32_t index_type = command.word(kIndexTypeWord);
+
+  ClientArrayDescriptor descriptors[kArrayCount];
+  for (int a = 0; a < kArrayCount; ++a) descriptors[a] = decode_descriptor(command, a);
+  if (count == 0 || !descriptors[kVertexArray].enabled) return true;
+
+  std::vector<uint32_t> indices;
+  ConvertedClientArray arrays[kArrayCount];
+  bool converted[kArrayCount] = {};
+  try {
+    uint32_t n;
+    if (index_type != 0) {
+      if (count > kMaxClientArrayElements) return true;
+      n = read_indices(command, index_type, count, indices);
+      if (n == 0) return true;
+    } else {
+      uint64_t end = uint64_t(first) + count;
+      if (end > kMaxClientArrayElements) return true;
+      n = uint32_t(end);
+    }
+    // Both draws convert from element 0, so the copies line up with the indices
+    // and with `first`.
+    for (int a = 0; a < kArrayCount; ++a) {
+      if (!descriptors[a].enabled) continue;
+      converted[a] = convert_client_array(command, descriptors[a], n, arrays[a]);
+      if (a == kVertexArray && !converted[a]) return true;
+    }
+  } catch (const std::bad_alloc&) {
+    return true;  // a copy that cannot be made draws nothing
+  }
+
+  if (trace_current_buffer) trace_client_draw(command, descriptors, arrays, indices);
+
+  // The context's own client-array state comes back with the pop.
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  for (int a = 0; a < kArrayCount; ++a) {
+    const ConvertedClientArray& c = arrays[a];
+    bool bytes = !c.bytes.empty();
+    const void* data = nullptr;
+    if (converted[a]) data = bytes ? static_cast<const void*>(c.bytes.data()) : c.floats.data();
+    set_client_array(a, converted[a], descriptors[a].size, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, data);
+  }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_INDEX_ARRAY);
+  glDisableClientState(GL_EDGE_FLAG_ARRAY);
+  if (index_type != 0)
+    glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, indices.data());
+  else
+    glDrawArrays(mode, GLint(first), GLsizei(count));
+  glPopClientAttrib();
+  return true;
+}
