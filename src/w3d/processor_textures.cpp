@@ -1,0 +1,241 @@
+#include "w3d/processor_textures.h"
+#include <new>
+#include "common/gl.h"
+#include "w3d/processor_memory.h"
+#include "w3d/processor_tables.h"
+#include "w3d/renderer.h"
+#include "w3d/textures.h"
+
+const std::vector<uint32_t> empty_palette;
+
+namespace {
+
+constexpr uint32_t kColorIndexFormat = 1;
+constexpr size_t kPaletteEntries = 256;
+
+int32_t gl_integer(GLenum name, int32_t fallback) {
+  GLint value = fallback;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+// 0 without a current GL context: then nothing is expanded.
+int32_t max_texture_size() { return gl_integer(GL_MAX_TEXTURE_SIZE, 0); }
+
+const std::vector<uint32_t>& palette_of(uint32_t name) {
+  const std::vector<uint32_t>* palette = find_texture_palette(name);
+  return palette ? *palette : empty_palette;
+}
+
+// The guest image that GL is about to read through one pointer: null unless
+// the whole extent that the unpack settings in force make GL read is backed
+// and contiguous.
+const void* guest_image(AddressResolver resolve, uint32_t address, int32_t width, int32_t height,
+                        uint32_t bytes_per_texel) {
+  uint64_t bytes;
+  if (address == 0 ||
+      !unpack_extent(current_unpack_state(), width, height, bytes_per_texel, bytes))
+    return nullptr;
+  return resolve_range(resolve, address, bytes);
+}
+
+// The expanded texels, or null when GL would read past them (unpack settings
+// left behind by the GL pass-through) or there are none.
+const void* expanded_image(const std::vector<uint8_t>& texels, int32_t width, int32_t height) {
+  uint64_t bytes;
+  if (texels.empty() || !unpack_extent(current_unpack_state(), width, height, 4, bytes) ||
+      bytes > texels.size())
+    return nullptr;
+  return texels.data();
+}
+
+}  // namespace
+
+UnpackState current_unpack_state() {
+  UnpackState unpack;
+  unpack.row_length = gl_integer(GL_UNPACK_ROW_LENGTH, 0);
+  unpack.skip_pixels = gl_integer(GL_UNPACK_SKIP_PIXELS, 0);
+  unpack.skip_rows = gl_integer(GL_UNPACK_SKIP_ROWS, 0);
+  unpack.alignment = gl_integer(GL_UNPACK_ALIGNMENT, 4);
+  return unpack;
+}
+
+bool unpack_extent(const UnpackState& unpack, int32_t width, int32_t height,
+                   uint32_t bytes_per_texel, uint64_t& bytes) {
+  bytes = 0;
+  if (width <= 0 || height <= 0 || bytes_per_texel == 0) return true;
+  uint64_t texels_per_row = unpack.row_length > 0 ? uint64_t(unpack.row_length) : uint64_t(width);
+  uint64_t alignment = unpack.alignment > 1 ? uint64_t(unpack.alignment) : 1;
+  uint64_t skip_pixels = unpack.skip_pixels > 0 ? uint64_t(unpack.skip_pixels) : 0;
+  uint64_t skip_rows = unpack.skip_rows > 0 ? uint64_t(unpack.skip_rows) : 0;
+  // Rows start on multiples of the alignment; the last row ends at its last texel.
+  uint64_t row_bytes, stride, rows_before_last, start_of_last, last_row_end;
+  if (!checked_mul(texels_per_row, bytes_per_texel, row_bytes) ||
+      !checked_add(row_bytes, alignment - 1, stride))
+    return false;
+  stride -= stride % alignment;
+  if (!checked_add(skip_rows, uint64_t(height) - 1, rows_before_last) ||
+      !checked_mul(rows_before_last, stride, start_of_last) ||
+      !checked_mul(skip_pixels + uint64_t(width), bytes_per_texel, last_row_end))
+    return false;
+  return checked_add(start_of_last, last_row_end, bytes);
+}
+
+void load_texture_palette(const CommandView& view, uint32_t name, uint32_t address) {
+  std::vector<uint32_t>* palette = find_texture_palette(name);
+  if (!palette) return;
+  palette->resize(kPaletteEntries);
+  for (uint32_t i = 0; i < kPaletteEntries; ++i)
+    (*palette)[i] = guest_u32(view.resolve, address + 4 * i);
+}
+
+std::vector<uint8_t> expand_indexed_texels(const CommandView& view,
+                                           const std::vector<uint32_t>& palette,
+                                           uint32_t address, int32_t width, int32_t height,
+                                           int32_t stride, int32_t max_side) {
+  std::vector<uint8_t> texels;
+  if (width <= 0 || height <= 0 || width > max_side || height > max_side) return texels;
+  uint64_t bytes;
+  if (!checked_mul(uint64_t(width) * uint64_t(height), 4, bytes) || bytes > SIZE_MAX)
+    return texels;
+  try {
+    texels.assign(size_t(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    return std::vector<uint8_t>();
+  }
+  if (palette.size() != kPaletteEntries) return texels;
+  uint32_t row_stride = uint32_t(stride != 0 ? stride : width);
+  uint8_t* out = texels.data();
+  for (uint32_t r = 0; r < uint32_t(height); ++r) {
+    for (uint32_t i = 0; i < uint32_t(width); ++i, out += 4) {
+      uint32_t entry = palette[guest_u8(view.resolve, address + r * row_stride + i)];
+      out[0] = uint8_t(entry >> 16);
+      out[1] = uint8_t(entry >> 8);
+      out[2] = uint8_t(entry);
+      out[3] = uint8_t(entry >> 24);
+    }
+  }
+  return texels;
+}
+
+void w3d_create_texture(const CommandView& view, uint32_t* result) {
+  uint32_t format_number = view.word(1);
+  int32_t width = int32_t(view.word(2));
+  int32_t height = int32_t(view.word(3));
+  uint32_t texels = view.word(4);
+  uint32_t palette_address = view.word(5);
+  const W3dTextureFormat& format = w3d_texture_format(format_number);
+
+  flush_batch();
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
+  flush_batch();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+  uint32_t name = 0;
+  gen_textures(1, &name);
+  bind_texture(GL_TEXTURE_2D, name);
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+
+  if (format_number == kColorIndexFormat && palette_address != 0) {
+    load_texture_palette(view, name, palette_address);
+    std::vector<uint8_t> rgba = expand_indexed_texels(view, palette_of(name), texels, width, height,
+                                                      0, max_texture_size());
+    tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 expanded_image(rgba, width, height));
+  } else {
+    tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format.gl_format, format.gl_type,
+                 guest_image(view.resolve, texels, width, height, format.bytes_per_texel));
+  }
+  *result = name;
+}
+
+void w3d_delete_texture(const CommandView& view, uint32_t*) {
+  uint32_t name = view.word(1);
+  if (name != 0) delete_textures(1, &name);
+}
+
+// Filters are GL values, passed on unchecked.
+void w3d_texture_filter(const CommandView& view, uint32_t*) {
+  bind_texture(GL_TEXTURE_2D, view.word(1));
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, int32_t(view.word(2)));
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, int32_t(view.word(3)));
+}
+
+// The mode and colour are the renderer's, not the texture's: they apply to
+// every texture drawn afterwards.
+void w3d_texture_env(const CommandView& view, uint32_t*) {
+  bind_texture(GL_TEXTURE_2D, view.word(1));
+  uint32_t mode;
+  if (!w3d_lookup(kW3dTextureEnvModes, view.word(2), mode) || mode == 0) return;
+  renderer_tex_env_i(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+  if (mode == GL_BLEND) {
+    const float color[4] = {view.f32(3), view.f32(4), view.f32(5), view.f32(6)};
+    renderer_tex_env_fv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
+  }
+}
+
+// A wrap mode of 0 leaves that axis alone; the border colour is always set.
+void w3d_texture_wrap(const CommandView& view, uint32_t*) {
+  bind_texture(GL_TEXTURE_2D, view.word(1));
+  if (view.word(2) != 0) tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, int32_t(view.word(2)));
+  if (view.word(3) != 0) tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, int32_t(view.word(3)));
+  const float border[4] = {view.f32(4), view.f32(5), view.f32(6), view.f32(7)};
+  tex_parameter_fv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+void w3d_update_texture(const CommandView& view, uint32_t*) {
+  uint32_t name = view.word(1);
+  uint32_t format_number = view.word(2);
+  int32_t x = int32_t(view.word(3));
+  int32_t y = int32_t(view.word(4));
+  int32_t width = int32_t(view.word(5));
+  int32_t height = int32_t(view.word(6));
+  uint32_t texels = view.word(7);
+  uint32_t row_bytes = view.word(8);
+  uint32_t palette_address = view.word(9);
+  const W3dTextureFormat& format = w3d_texture_format(format_number);
+
+  bind_texture(GL_TEXTURE_2D, name);
+
+  // A texture once loaded with a palette keeps expanding through it.
+  const std::vector<uint32_t>* stored = find_texture_palette(name);
+  if (format_number == kColorIndexFormat &&
+      (palette_address != 0 || (stored && !stored->empty()))) {
+    if (palette_address != 0) load_texture_palette(view, name, palette_address);
+    std::vector<uint8_t> rgba = expand_indexed_texels(view, palette_of(name), texels, width, height,
+                                                      int32_t(row_bytes), max_texture_size());
+    const void* pixels = expanded_image(rgba, width, height);
+    // A sub-image has no storage of its own to fill: without texels to read
+    // there is nothing to upload, unless the size makes GL read none.
+    if (pixels || width <= 0 || height <= 0)
+      tex_sub_image_2d(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    return;
+  }
+
+  flush_batch();
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
+  uint32_t b = format.bytes_per_texel;
+  bool row_length_set = row_bytes != 0 && b != 0 && row_bytes % b == 0;
+  if (row_length_set) {
+    flush_batch();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(row_bytes / b));
+  }
+  if (const void* pixels = guest_image(view.resolve, texels, width, height, b))
+    tex_sub_image_2d(GL_TEXTURE_2D, 0, x, y, width, height, format.gl_format, format.gl_type,
+                     pixels);
+  if (row_length_set) {
+    flush_batch();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+}
+
+// Mode 1 switches the key off, 2 keeps only texels inside the bounds, 3
+// discards them.
+void w3d_chroma_key(const CommandView& view, uint32_t*) {
+  uint32_t mode = view.word(4);
+  if (mode < 1 || mode > 3) return;
+  set_texture_chroma_key(view.word(1), int32_t(mode - 1), view.word(2), view.word(3));
+}

@@ -1,0 +1,47 @@
+// The W3D texture commands (0x8010 to 0x8015, 0x8021), colour-index palettes
+// and the size checks of the images that GL reads from emulated memory.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "commands/command_view.h"
+
+// Stands in for the palette of a texture name without a record. It never
+// holds 256 entries, so whatever is expanded through it is (0, 0, 0, 0).
+extern const std::vector<uint32_t> empty_palette;
+
+// Gives the name's palette 256 entries read from `address`; nothing when the
+// name has no record.
+void load_texture_palette(const CommandView& view, uint32_t name, uint32_t address);
+
+// RGBA bytes of a width × height image of 8-bit indices, rows `stride` bytes
+// apart (0: the width). Empty when a side is 0 or less, or larger than
+// `max_side` (GL's largest texture, which keeps the allocation bounded), or
+// when the memory cannot be had.
+std::vector<uint8_t> expand_indexed_texels(const CommandView& view,
+                                           const std::vector<uint32_t>& palette,
+                                           uint32_t address, int32_t width, int32_t height,
+                                           int32_t stride, int32_t max_side);
+
+// GL's pixel-unpack settings that decide how many bytes an upload reads.
+struct UnpackState {
+  int32_t row_length;
+  int32_t skip_pixels;
+  int32_t skip_rows;
+  int32_t alignment;
+};
+
+UnpackState current_unpack_state();
+
+// The bytes GL reads for a width × height image under `unpack`, from the
+// pointer it is given to one past the last texel; 0 when it reads nothing.
+// False when the size does not fit in 64 bits.
+bool unpack_extent(const UnpackState& unpack, int32_t width, int32_t height,
+                   uint32_t bytes_per_texel, uint64_t& bytes);
+
+void w3d_create_texture(const CommandView& view, uint32_t* result);
+void w3d_delete_texture(const CommandView& view, uint32_t* result);
+void w3d_texture_filter(const CommandView& view, uint32_t* result);
+void w3d_texture_env(const CommandView& view, uint32_t* result);
+void w3d_texture_wrap(const CommandView& view, uint32_t* result);
+void w3d_update_texture(const CommandView& view, uint32_t* result);
+void w3d_chroma_key(const CommandView& view, uint32_t* result);
