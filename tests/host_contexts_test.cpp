@@ -210,3 +210,21 @@ TEST_F(HostContextsTest, DeepDepthKeepsIdentityMatrices) {
   glGetIntegerv(GL_DEPTH_BITS, &depth);
   EXPECT_EQ(depth, 24);
 }
+
+TEST_F(HostContextsTest, AContextThatCannotBeMadeCurrentWarnsAndIsStillFreed) {
+  uint32_t lost = lib.create(0, 0, 16, 16, 0);
+  uint32_t other = lib.create(0, 0, 16, 16, 0);
+  ASSERT_TRUE(lost && other);
+  // Its window disappears behind the library's back.
+  DestroyWindow(overlays(window_)[0]);
+  uint32_t buffer = th::guest().alloc(16);
+  EXPECT_EQ(lib.execute(lost, buffer, 0), 0u);
+  EXPECT_EQ(lib.swap(lost), 0u);
+  EXPECT_EQ(th::log_lines(), std::vector<std::string>(2, "Warning: Could not activate a rendering context"));
+  lib.free(lost);
+  // The other context is unharmed.
+  EXPECT_EQ(lib.swap(other), 0u);
+  EXPECT_EQ(th::log_lines().size(), 2u);
+  lib.free(other);
+  EXPECT_FALSE(class_registered());
+}

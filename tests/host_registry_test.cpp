@@ -125,3 +125,17 @@ TEST_F(HostRegistryTest, TraceFlagFollowsTheFrameOfEachContext) {
   execute(b, buffer, 0);
   EXPECT_FALSE(trace_current_buffer);
 }
+
+TEST_F(HostRegistryTest, OnscreenContextsAreNotActivatedToFinishOrMove) {
+  uint32_t a = create(0);
+  uint32_t b = create(0);
+  ASSERT_TRUE(a && b);
+  uint32_t buffer = th::guest().alloc(16);
+  execute(a, buffer, 0);
+  HostArgs args = {};
+  args.word[0] = b;
+  EXPECT_EQ(vl_finish_frame(&args), 0u);
+  EXPECT_EQ(move(b, 1, 2, 20, 10), 0u);
+  EXPECT_EQ(current_context, find_context(a));
+  EXPECT_EQ(wglGetCurrentContext(), gl_of(a));
+}
