@@ -8,6 +8,10 @@ struct Renderer;
 
 Renderer* create_renderer(int32_t width, int32_t height);
 void destroy_renderer(Renderer* renderer);
+// Frees the record without a single GL call, for a GL context that can no
+// longer be made current: its GL objects go with the GL context. Leaves no
+// renderer current.
+void discard_renderer(Renderer* renderer);
 void set_current_renderer(Renderer* renderer);
 bool has_current_renderer();
 
