@@ -1,9 +1,73 @@
 #include "commands/decoder.h"
 #include <cstdio>
+#include "commands/command_view.h"
+#include "commands/extensions.h"
+#include "commands/passthrough.h"
 #include "common/be.h"
+#include "common/gl.h"
 #include "host/log.h"
+#include "w3d/processor.h"
+#include "w3d/renderer.h"
 
-uint32_t execute_command_buffer(const void*, uint32_t, AddressResolver) { return 0; }
+bool inside_gl_begin = false;
+
+namespace {
+
+constexpr uint32_t kGlBegin = 5;
+constexpr uint32_t kGlEnd = 75;
+constexpr uint32_t kFirstW3dOpcode = 0x8000;
+constexpr uint32_t kLastW3dOpcode = 0x8FFF;
+constexpr uint32_t kFirstExtensionOpcode = 0x9000;
+
+// Argument word i in host order, 0 where the command has none.
+uint32_t argument_or_zero(const CommandView& command, uint32_t i) {
+  return i < command.word_count ? command.word(i) : 0;
+}
+
+// "GL <opcode>:" and up to eight argument words, all in hexadecimal.
+void write_trace_line(const CommandView& command, uint32_t opcode) {
+  char line[160];
+  int length = std::snprintf(line, sizeof line, "GL %X:", unsigned(opcode));
+  for (uint32_t i = 1; i < command.word_count && i <= 8; ++i) {
+    if (length < 1 || length > 147) break;
+    length += std::snprintf(line + length, sizeof line - size_t(length), " %X", unsigned(command.word(i)));
+  }
+  write_log_line(line);
+}
+
+void check_gl_error(const CommandView& command, uint32_t opcode) {
+  GLenum error = glGetError();
+  if (error == GL_NO_ERROR) return;
+  char line[120];
+  std::snprintf(line, sizeof line, "GL error 0x%X after opcode %u: %X %X %X", unsigned(error), unsigned(opcode),
+                unsigned(argument_or_zero(command, 1)), unsigned(argument_or_zero(command, 2)),
+                unsigned(argument_or_zero(command, 3)));
+  write_log_line(line);
+}
+
+// After a pass-through or extension command. Kept out of line: traced
+// buffers are rare and the untraced path is one test.
+void after_traced_command(const CommandView& command, uint32_t opcode) {
+  write_trace_line(command, opcode);
+  if (opcode == kGlBegin) {
+    // glGetError between glBegin and glEnd is itself an error.
+    inside_gl_begin = true;
+    return;
+  }
+  if (opcode == kGlEnd) {
+    inside_gl_begin = false;
+  } else if (inside_gl_begin || opcode >= kFirstW3dOpcode) {
+    return;
+  }
+  check_gl_error(command, opcode);
+}
+
+inline void after_command(const CommandView& command, uint32_t opcode) {
+  if (trace_current_buffer) after_traced_command(command, opcode);
+  else if (opcode == kGlEnd) inside_gl_begin = false;
+}
+
+}  // namespace
 
 bool log_bad_command(const uint8_t* header, uint32_t word_count) {
   char line[96];
@@ -11,4 +75,54 @@ bool log_bad_command(const uint8_t* header, uint32_t word_count) {
                 unsigned(word_count));
   write_log_line(line);
   return false;
+}
+
+uint32_t execute_command_buffer(const void* buffer, uint32_t length, AddressResolver resolve) {
+  uint32_t result = 0;
+  if (length < 4) return 0;
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  // 64-bit so that no sum near 4 GiB can wrap.
+  uint64_t offset = 0;
+  do {
+    const uint8_t* header = bytes + offset;
+    uint32_t header_word = load_be32(header);
+    uint32_t opcode = header_word >> 16;
+    uint32_t word_count = header_word & 0xFFFF;
+    if (word_count == 0 || offset + 4 * uint64_t(word_count) > length) {
+      log_bad_command(header, word_count);
+      return 0;
+    }
+    const CommandView command{header, word_count, resolve};
+    result = 0;
+
+    if (opcode - kFirstPassThroughOpcode < kPassThroughOpcodeCount) {
+      flush_batch();
+      const PassThroughEntry& entry = pass_through_table[opcode - kFirstPassThroughOpcode];
+      if (word_count != entry.word_count || !entry.handler(command, &result)) {
+        log_bad_command(header, word_count);
+        return 0;
+      }
+      after_command(command, opcode);
+    } else if (opcode >= kFirstW3dOpcode && opcode <= kLastW3dOpcode) {
+      // W3D commands batch their vertices and trace themselves.
+      if (!execute_w3d_command(command, &result)) {
+        log_bad_command(header, word_count);
+        return 0;
+      }
+    } else if (opcode >= kFirstExtensionOpcode) {
+      flush_batch();
+      if (!execute_gl_extension_command(command, &result)) {
+        log_bad_command(header, word_count);
+        return 0;
+      }
+      after_command(command, opcode);
+    } else {
+      // Opcode 0, or between the pass-through and W3D ranges.
+      flush_batch();
+      log_bad_command(header, word_count);
+      return 0;
+    }
+    offset += 4 * uint64_t(word_count);
+  } while (offset + 4 <= length);
+  return result;
 }

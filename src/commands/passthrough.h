@@ -1,0 +1,40 @@
+// The OpenGL 1.1 pass-through: opcodes 1 to 336, one per GL 1.1 entry point,
+// numbered by the entry points' names in byte order.
+#pragma once
+#include <cstdint>
+#include "commands/command_view.h"
+
+constexpr uint32_t kFirstPassThroughOpcode = 1;
+constexpr uint32_t kLastPassThroughOpcode = 336;
+constexpr uint32_t kPassThroughOpcodeCount = 336;
+
+// Executes one command whose word count the decoder has already checked
+// against the entry's; may write the result slot. True when accepted.
+using PassThroughHandler = bool (*)(const CommandView& command, uint32_t* result);
+
+struct PassThroughEntry {
+  const char* name;       // the GL entry point, e.g. "glTexImage2D"
+  uint32_t word_count;    // 1 + parameters + doubles, from the GL prototype
+  PassThroughHandler handler;
+};
+
+// Indexed by opcode - 1.
+extern const PassThroughEntry pass_through_table[kPassThroughOpcodeCount];
+
+// The emulated addresses handed to the array-pointer commands,
+// glInterleavedArrays, glFeedbackBuffer and glSelectBuffer, kept so that
+// glGetPointerv can answer with a guest address rather than a host pointer.
+// Process-wide, zero at load, never cleared.
+enum RecordedPointer : uint32_t {
+  kVertexArrayPointer,
+  kNormalArrayPointer,
+  kColorArrayPointer,
+  kIndexArrayPointer,
+  kTexCoordArrayPointer,
+  kEdgeFlagArrayPointer,
+  kFeedbackBufferPointer,
+  kSelectionBufferPointer,
+  kRecordedPointerCount
+};
+
+extern uint32_t recorded_pointers[kRecordedPointerCount];
