@@ -1,10 +1,195 @@
 #include "offscreen/offscreen.h"
+#include <cstdint>
+#include "offscreen/picture_write.h"
 
+FramebufferEntryPoints framebuffer_entry_points = {};
 int64_t read_back_start_ticks = 0;
 int64_t picture_write_ticks = 0;
 
-bool load_framebuffer_entry_points() { return false; }
-bool create_or_resize_offscreen_target(OffscreenTarget&, int32_t, int32_t, AddressResolver) { return false; }
-void destroy_offscreen_target(OffscreenTarget&) {}
-void start_read_back(OffscreenTarget&, const ReadBackTarget&, AddressResolver) {}
-void complete_read_back(OffscreenTarget&, AddressResolver, bool) {}
+namespace {
+
+FramebufferEntryPoints& gl = framebuffer_entry_points;
+
+template <typename F>
+void fetch(F& slot, const char* name) {
+  void* p = reinterpret_cast<void*>(wglGetProcAddress(name));
+  // Some drivers answer a missing name with a small number instead of null.
+  const intptr_t v = reinterpret_cast<intptr_t>(p);
+  slot = (v >= -1 && v <= 3) ? nullptr : reinterpret_cast<F>(p);
+}
+
+int64_t ticks() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+GLuint bound_pack_buffer() {
+  GLint name = 0;
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &name);
+  return GLuint(name);
+}
+
+// The pack parameters a read-back fixes, in the order it sets them. A core
+// context uses all but the last.
+struct PackParameter {
+  GLenum name;
+  GLint value;
+};
+constexpr PackParameter kPackParameters[] = {{GL_PACK_ALIGNMENT, 4},
+                                             {GL_PACK_ROW_LENGTH, 0},
+                                             {GL_PACK_SKIP_ROWS, 0},
+                                             {GL_PACK_SKIP_PIXELS, 0},
+                                             {GL_PACK_SWAP_BYTES, 0}};
+constexpr int kPackParameterCount = sizeof(kPackParameters) / sizeof(kPackParameters[0]);
+
+// Bytes of one whole picture; 0 when it cannot be a buffer size here (the
+// buffer then ends up too small for the picture, and the completion drops it
+// rather than read past the buffer).
+GLsizeiptr picture_bytes(int32_t width, int32_t height) {
+  const uint64_t bytes = uint64_t(uint32_t(width)) * uint32_t(height) * 4;
+  return bytes > uint64_t(PTRDIFF_MAX) ? 0 : GLsizeiptr(bytes);
+}
+
+// Whether the bound pack buffer is exactly the size of a width × height
+// picture. It is not when GL could not allocate it at a resize.
+bool pack_buffer_holds_picture(int32_t width, int32_t height) {
+  if (!gl.glGetBufferParameteriv || width <= 0 || height <= 0) return false;
+  GLint size = -1;
+  gl.glGetBufferParameteriv(GL_PIXEL_PACK_BUFFER, GL_BUFFER_SIZE, &size);
+  return size > 0 && uint64_t(size) == uint64_t(picture_bytes(width, height));
+}
+
+}  // namespace
+
+bool load_framebuffer_entry_points() {
+  if (!gl.glGenFramebuffers) {
+    fetch(gl.glGenFramebuffers, "glGenFramebuffers");
+    fetch(gl.glGenRenderbuffers, "glGenRenderbuffers");
+    fetch(gl.glDeleteFramebuffers, "glDeleteFramebuffers");
+    fetch(gl.glDeleteRenderbuffers, "glDeleteRenderbuffers");
+    fetch(gl.glGenBuffers, "glGenBuffers");
+    fetch(gl.glDeleteBuffers, "glDeleteBuffers");
+    fetch(gl.glBindFramebuffer, "glBindFramebuffer");
+    fetch(gl.glBindRenderbuffer, "glBindRenderbuffer");
+    fetch(gl.glBindBuffer, "glBindBuffer");
+    fetch(gl.glFramebufferRenderbuffer, "glFramebufferRenderbuffer");
+    fetch(gl.glRenderbufferStorage, "glRenderbufferStorage");
+    fetch(gl.glCheckFramebufferStatus, "glCheckFramebufferStatus");
+    fetch(gl.glBufferData, "glBufferData");
+    fetch(gl.glMapBuffer, "glMapBuffer");
+    fetch(gl.glUnmapBuffer, "glUnmapBuffer");
+    fetch(gl.glFenceSync, "glFenceSync");
+    fetch(gl.glClientWaitSync, "glClientWaitSync");
+    fetch(gl.glDeleteSync, "glDeleteSync");
+    fetch(gl.glGetBufferParameteriv, "glGetBufferParameteriv");
+    if (!gl.glGenFramebuffers) return false;
+  }
+  return gl.glGenRenderbuffers && gl.glDeleteFramebuffers && gl.glDeleteRenderbuffers &&
+         gl.glGenBuffers && gl.glDeleteBuffers && gl.glBindFramebuffer && gl.glBindRenderbuffer &&
+         gl.glBindBuffer && gl.glFramebufferRenderbuffer && gl.glRenderbufferStorage &&
+         gl.glCheckFramebufferStatus && gl.glBufferData && gl.glMapBuffer && gl.glUnmapBuffer &&
+         gl.glFenceSync && gl.glClientWaitSync && gl.glDeleteSync;
+}
+
+bool create_or_resize_offscreen_target(OffscreenTarget& target, int32_t width, int32_t height,
+                                       AddressResolver resolve) {
+  if (!load_framebuffer_entry_points() || width <= 0 || height <= 0) return false;
+  // The pending picture belongs to the old size.
+  complete_read_back(target, resolve, true);
+
+  if (target.framebuffer == 0) {
+    gl.glGenFramebuffers(1, &target.framebuffer);
+    gl.glGenRenderbuffers(1, &target.color_renderbuffer);
+    gl.glGenRenderbuffers(1, &target.depth_stencil_renderbuffer);
+    gl.glGenBuffers(2, target.pack_buffers);
+  }
+
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, target.color_renderbuffer);
+  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, target.depth_stencil_renderbuffer);
+  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+  const GLuint saved = bound_pack_buffer();
+  for (GLuint buffer : target.pack_buffers) {
+    gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    gl.glBufferData(GL_PIXEL_PACK_BUFFER, picture_bytes(width, height), nullptr, GL_STREAM_READ);
+  }
+  gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved);
+
+  // Stays bound: everything the context draws from now on lands in it.
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                               target.color_renderbuffer);
+  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                               target.depth_stencil_renderbuffer);
+  target.width = width;
+  target.height = height;
+  return gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void destroy_offscreen_target(OffscreenTarget& target) {
+  if (target.framebuffer == 0 || !load_framebuffer_entry_points()) return;
+  // A pending picture is dropped, never written.
+  if (target.fence) gl.glDeleteSync(target.fence);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.glDeleteFramebuffers(1, &target.framebuffer);
+  gl.glDeleteRenderbuffers(1, &target.color_renderbuffer);
+  gl.glDeleteRenderbuffers(1, &target.depth_stencil_renderbuffer);
+  gl.glDeleteBuffers(2, target.pack_buffers);
+  target.pack_buffers[0] = target.pack_buffers[1] = 0;
+  target.color_renderbuffer = target.depth_stencil_renderbuffer = 0;
+  target.framebuffer = 0;
+  target.fence = nullptr;
+}
+
+void start_read_back(OffscreenTarget& target, const ReadBackTarget& block, AddressResolver resolve) {
+  if (target.framebuffer == 0 || block.pixel_format - 2 > 11) return;
+  // One read-back at a time: the previous picture goes out first.
+  complete_read_back(target, resolve, true);
+  const int64_t t0 = ticks();
+
+  // The context's own pack state must not shape our copy, nor be changed by it.
+  const int used = target.core_profile ? kPackParameterCount - 1 : kPackParameterCount;
+  GLint saved_parameters[kPackParameterCount] = {};
+  for (int i = 0; i < used; ++i) glGetIntegerv(kPackParameters[i].name, &saved_parameters[i]);
+  const GLuint saved_buffer = bound_pack_buffer();
+  for (int i = 0; i < used; ++i) glPixelStorei(kPackParameters[i].name, kPackParameters[i].value);
+
+  gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, target.pack_buffers[target.next_pack_buffer]);
+  // Into the buffer, not client memory: returns as soon as the copy is queued.
+  glReadPixels(0, 0, target.width, target.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved_buffer);
+  for (int i = 0; i < used; ++i) glPixelStorei(kPackParameters[i].name, saved_parameters[i]);
+
+  target.fence = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  // The poll never flushes, so the fence has to reach the GPU now.
+  glFlush();
+  target.pending = block;
+  target.pending_pack_buffer = target.next_pack_buffer;
+  target.next_pack_buffer ^= 1;
+  read_back_start_ticks += ticks() - t0;
+}
+
+void complete_read_back(OffscreenTarget& target, AddressResolver resolve, bool force) {
+  if (!target.fence) return;
+  if (!force) {
+    const GLenum state = gl.glClientWaitSync(target.fence, 0, 0);
+    if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED) return;
+  }
+  const int64_t t0 = ticks();
+  const GLuint saved = bound_pack_buffer();
+  gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, target.pack_buffers[target.pending_pack_buffer & 1]);
+  // Waits for the copy when a forced completion comes before the fence.
+  if (const void* mapped = gl.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
+    if (pack_buffer_holds_picture(target.width, target.height))
+      write_picture(static_cast<const uint8_t*>(mapped), target.width, target.height,
+                    target.pending, resolve);
+    gl.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  }
+  gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved);
+  gl.glDeleteSync(target.fence);
+  target.fence = nullptr;
+  picture_write_ticks += ticks() - t0;
+}

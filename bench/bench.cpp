@@ -1,0 +1,60 @@
+#include "bench.h"
+#include <windows.h>
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+double now() {
+  static const double period = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return 1.0 / double(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * period;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+std::vector<double> median_times(int runs, const std::vector<std::function<void()>>& candidates) {
+  for (const auto& c : candidates) c();
+  std::vector<std::vector<double>> times(candidates.size());
+  for (int r = 0; r < runs; ++r) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      const double t0 = now();
+      candidates[i]();
+      times[i].push_back(now() - t0);
+    }
+  }
+  std::vector<double> medians;
+  for (auto& t : times) medians.push_back(median(t));
+  return medians;
+}
+
+void print_table(const std::string& title, const std::string& reference_name,
+                 double reference_seconds, const std::vector<Row>& rows, double target_ratio) {
+  std::printf("\n%s\n", title.c_str());
+  std::printf("  %-28s %-8s %10s %8s\n", "", "", "median ms", "ratio");
+  std::printf("  %-28s %-8s %10.3f %8.2f\n", reference_name.c_str(), "", reference_seconds * 1e3,
+              1.0);
+  for (const Row& row : rows) {
+    const double ratio = row.seconds / reference_seconds;
+    const bool over = target_ratio > 0 && ratio > target_ratio;
+    std::printf("  %-28s %-8s %10.3f %8.2f%s\n", row.name.c_str(), row.detail.c_str(),
+                row.seconds * 1e3, ratio, over ? "  above target" : "");
+  }
+  if (target_ratio > 0) std::printf("  target: at most %.2f x %s\n", target_ratio, reference_name.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+// The benchmark's shared pieces: timing by medians of repeated runs, each
+// figure a ratio against a reference timed in the same run, and the table.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs every candidate `runs` times, round-robin after one warm-up run each,
+// so that all of them see the same machine conditions; returns each one's
+// median wall time in seconds.
+std::vector<double> median_times(int runs, const std::vector<std::function<void()>>& candidates);
+
+// One line of a figure group's table.
+struct Row {
+  std::string name;
+  std::string detail;  // e.g. the kernel chosen; may be empty
+  double seconds;
+};
+
+// Prints the group's table: each row's median and its ratio to the
+// reference, marked when it is above `target_ratio` (0: no target).
+void print_table(const std::string& title, const std::string& reference_name,
+                 double reference_seconds, const std::vector<Row>& rows, double target_ratio);
+
+}  // namespace bench
+
+// Figure groups, one source file each. Each prints its own table.
+void convert_bench();

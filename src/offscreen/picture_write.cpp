@@ -1,0 +1,36 @@
+#include "offscreen/picture_write.h"
+#include <algorithm>
+#include "offscreen/pixel_formats.h"
+
+void write_picture(const uint8_t* picture, int32_t width, int32_t height,
+                   const ReadBackTarget& block, AddressResolver resolve) {
+  const uint32_t bpp = pixel_format_bytes_per_pixel(block.pixel_format);
+  RowConverter convert = row_converter(block.pixel_format);
+  if (bpp == 0 || !convert) return;
+
+  // Every word is the guest's: exact signed arithmetic, so that values near
+  // the 32-bit limits clip instead of wrapping into the picture or the bitmap.
+  const int64_t x = block.x, y = block.y;
+  const int64_t c0 = x < 0 ? -x : 0;
+  const int64_t r0 = y < 0 ? -y : 0;
+  int64_t c1 = std::min<int64_t>(block.width, width);
+  if (x + c1 > block.bitmap_width) c1 = int64_t(block.bitmap_width) - x;
+  int64_t r1 = std::min<int64_t>(block.height, height);
+  if (y + r1 > block.bitmap_height) r1 = int64_t(block.bitmap_height) - y;
+  const int64_t n = c1 - c0;
+  // Only reached with a non-negative value: n > 0 implies c0 < c1 <= width.
+  const uint64_t row_bytes = n > 0 ? uint64_t(n) * bpp : 0;
+  const size_t source_row = size_t(width) * 4;
+
+  for (int64_t r = r0; r < r1; ++r) {
+    // Emulated addresses wrap modulo 2^32 like the guest's own arithmetic.
+    const uint32_t address = block.base_address + uint32_t(y + r) * block.bytes_per_row +
+                             uint32_t(x + c0) * bpp;
+    // The whole row through one pointer: all of it backed and contiguous, or
+    // the row is skipped.
+    auto* out = static_cast<uint8_t*>(resolve_range(resolve, address, row_bytes));
+    if (!out || n <= 0) continue;
+    const uint8_t* row = picture + size_t(height - 1 - r) * source_row + size_t(c0) * 4;
+    convert(row, out, size_t(n));
+  }
+}
