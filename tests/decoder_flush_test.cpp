@@ -1,0 +1,45 @@
+// Batched W3D vertices are drawn before every command outside the W3D range,
+// the bad ones included, so that GL calls of the stream see them in order.
+#include "common/gl.h"
+#include "fixture.h"
+#include "passthrough_opcodes.h"
+
+namespace {
+
+constexpr int kW = 64, kH = 48;
+
+// An all-in-one W3D triangle covering the whole window, in one colour.
+void covering_triangle(th::CommandWriter& w, float r, float g, float b) {
+  w.header(0x800F, 8 + 16 * 3).word(GL_TRIANGLES).word(0x400).word(0).word(0).word(0).word(0).word(3);
+  const float corners[3][2] = {{-1, -1}, {4 * kW, -1}, {-1, 4 * kH}};
+  for (const auto& c : corners) {
+    w.f32(c[0]).f32(c[1]).f64(0.0).f32(1).f32(0).f32(0).word(0);
+    w.f32(r).f32(g).f32(b).f32(1).word(0).word(0).word(0).word(0);
+  }
+}
+
+}  // namespace
+
+using DecoderFlush = LibraryTest;
+
+TEST_F(DecoderFlush, PendingW3dBatchIsDrawnBeforeOtherCommands) {
+  uint32_t id = lib.create(0, 0, kW, kH, 1);
+  ASSERT_NE(id, 0u);
+
+  // The red triangle is drawn before the clear, not after it.
+  th::CommandWriter w;
+  covering_triangle(w, 1, 0, 0);
+  w.cmd(op::glClearColor, {0, 0, th::fbits(1), th::fbits(1)}).cmd(op::glClear, {GL_COLOR_BUFFER_BIT});
+  EXPECT_EQ(lib.execute(id, w.place(), w.length()), 0u);
+  th::CommandWriter flush;
+  flush.cmd(op::glFlush);
+  lib.execute(id, flush.place(), flush.length());
+  EXPECT_EQ(th::read_pixel_rgba(kW / 2, kH / 2) >> 8, 0x0000FFu);
+
+  // A bad command draws the batch too, before it ends the buffer.
+  w.clear();
+  covering_triangle(w, 0, 1, 0);
+  w.cmd(0, {});
+  EXPECT_EQ(lib.execute(id, w.place(), w.length()), 0u);
+  EXPECT_EQ(th::read_pixel_rgba(kW / 2, kH / 2) >> 8, 0x00FF00u);
+}
