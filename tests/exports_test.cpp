@@ -60,3 +60,30 @@ TEST_F(ExportsTest, InitAndVersionAnswerAtAnyTime) {
   EXPECT_EQ(lib.uni_init(), 0);
   EXPECT_EQ(*lib.uni_resolve, reinterpret_cast<void*>(&th::guest_resolve));
 }
+
+TEST(ExportsLoadState, ResolverCellIsAZeroedWritablePointer) {
+  HMODULE m = LoadLibraryA(th::dll_path().c_str());
+  ASSERT_TRUE(m);
+  void** cell = reinterpret_cast<void**>(GetProcAddress(m, "uni_resolve"));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(*cell, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % sizeof(void*), 0u);
+  // The cell lies in a section of data: writable, not executable, and with
+  // room for a whole pointer.
+  auto* base = reinterpret_cast<const uint8_t*>(m);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  uintptr_t rva = reinterpret_cast<const uint8_t*>(cell) - base;
+  bool found = false;
+  for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    if (rva < section->VirtualAddress ||
+        rva + sizeof(void*) > section->VirtualAddress + section->Misc.VirtualSize)
+      continue;
+    found = true;
+    EXPECT_TRUE(section->Characteristics & IMAGE_SCN_MEM_WRITE);
+    EXPECT_FALSE(section->Characteristics & IMAGE_SCN_MEM_EXECUTE);
+  }
+  EXPECT_TRUE(found);
+  FreeLibrary(m);
+}

@@ -1,4 +1,5 @@
 // The log file and vl_log, through the DLL.
+#include <fstream>
 #include "fixture.h"
 
 using HostLogTest = LibraryTest;
@@ -41,4 +42,10 @@ TEST_F(HostLogTest, TextEndsWhereGuestMemoryEnds) {
   g.put_bytes(0xFFFFFFFE, "hi", 2);
   lib.log(0xFFFFFFFE);
   EXPECT_EQ(th::log_lines(), (std::vector<std::string>{"abc", "de", "hi"}));
+}
+
+TEST_F(HostLogTest, FirstMessageTruncatesAnOldLog) {
+  { std::ofstream("VelloranNGLog.txt") << "left by an earlier process\nand more\n"; }
+  EXPECT_EQ(lib.log(th::guest().place_text("fresh")), 0u);
+  EXPECT_EQ(th::log_lines(), std::vector<std::string>{"fresh"});
 }

@@ -17,6 +17,8 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+constexpr uint32_t kGlFlush = 91;
+
 bool file_exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -121,7 +123,10 @@ TEST_F(HostPresentTest, ProfileLinesEveryThreeHundredFrames) {
   env.set("VELLORAN_PROFILE", "1");
   uint32_t id = lib.create(0, 0, 8, 8, 0);
   ASSERT_TRUE(id);
-  uint32_t buffer = th::guest().alloc(64);
+  // Buffers of glFlush commands, 40 and 64 bytes long.
+  th::CommandWriter flushes;
+  for (int i = 0; i < 16; ++i) flushes.cmd(kGlFlush);
+  uint32_t buffer = flushes.place();
   for (int i = 0; i < 900; ++i) lib.execute(id, buffer, 40);
   for (int frame = 0; frame < 600; ++frame) {
     if (frame == 450) lib.execute(id, buffer, 64);

@@ -85,7 +85,9 @@ TEST_F(HostRegistryTest, ExecuteCountsBuffersThatResolveOnly) {
   ASSERT_TRUE(a);
   Context* c = find_context(a);
   ASSERT_TRUE(c->profiling);
-  uint32_t buffer = th::guest().alloc(64);
+  th::CommandWriter flushes;
+  for (int i = 0; i < 10; ++i) flushes.cmd(91);  // glFlush
+  uint32_t buffer = flushes.place();
   execute(a, buffer, 0);  // resolves: one buffer of 0 bytes
   execute(a, buffer, 40);
   EXPECT_EQ(c->total_buffers, 2u);

@@ -95,10 +95,6 @@ void set_pixel_transform(int32_t width, int32_t height) {
   glTranslatef(-(w * 0.5f), -(h * 0.5f), 0.0f);
 }
 
-void release_renderer_record(Renderer* renderer) {
-  (void)renderer;
-}
-
 uint32_t fail(Context* context, const char* warning) {
   if (warning) write_log_line(warning);
   destroy_context(context);
@@ -132,13 +128,13 @@ void destroy_context(Context* context) {
     if (wglMakeCurrent(context->dc, context->gl_context)) {
       if (context->renderer) destroy_renderer(context->renderer);
       destroy_offscreen_target(context->target);
-      set_current_renderer(nullptr);
-    } else {
-      // Its GL objects go with the GL context below; only the record is ours
-      // to release, and no current renderer may be left pointing at it.
-      release_renderer_record(context->renderer);
-      set_current_renderer(nullptr);
+    } else if (context->renderer) {
+      // Its GL objects go with the GL context below; only the record is left
+      // to free.
+      discard_renderer(context->renderer);
     }
+    // No current renderer may be left pointing at a freed record.
+    set_current_renderer(nullptr);
     context->renderer = nullptr;
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(context->gl_context);
