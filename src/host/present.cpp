@@ -3,8 +3,9 @@
 #include <GL/glu.h>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 #include "common/be.h"
 #include "host/context.h"
 #include "host/exports.h"
@@ -43,9 +44,13 @@ void capture_frame(Context& context) {
     return;
   const int32_t width = client.right - client.left;
   const int32_t height = client.bottom - client.top;
-  const int32_t stride = (3 * width + 3) & ~3;
-  const int32_t size = stride * height;
-  std::vector<uint8_t> pixels(size_t(size), 0);
+  // The host may size a window far beyond what a BMP's 32-bit fields hold;
+  // such a frame is not captured, like one with an empty client area.
+  const int64_t stride = (3 * int64_t(width) + 3) & ~int64_t(3);
+  const int64_t size = stride * height;
+  if (size > INT32_MAX - 54) return;
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(size)]());
+  if (!pixels) return;
 
   // A core context has no attribute stacks: save the values one by one.
   const bool core = context.renderer != nullptr;
@@ -61,7 +66,7 @@ void capture_frame(Context& context) {
   for (int i = 0; i < 5; ++i) glPixelStorei(kPackParameters[i], kCapturePackValues[i]);
   glReadBuffer(context.offscreen ? GL_COLOR_ATTACHMENT0 : GL_BACK);
   // Bottom-up rows of BGR with 4-byte row alignment: the BMP layout as is.
-  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.get());
   if (core) {
     for (int i = 0; i < 5; ++i) glPixelStorei(kPackParameters[i], saved[i]);
     glReadBuffer(GLenum(saved_read_buffer));
@@ -86,7 +91,7 @@ void capture_frame(Context& context) {
   put_le32(info_header + 20, uint32_t(size));
   file.write(reinterpret_cast<const char*>(file_header), sizeof file_header);
   file.write(reinterpret_cast<const char*>(info_header), sizeof info_header);
-  file.write(reinterpret_cast<const char*>(pixels.data()), size);
+  file.write(reinterpret_cast<const char*>(pixels.get()), std::streamsize(size));
 }
 
 void update_profile_window(Context& context, int64_t now) {
