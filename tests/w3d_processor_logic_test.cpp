@@ -15,6 +15,7 @@
 #include "w3d/processor_tables.h"
 #include "w3d/processor_textures.h"
 #include "w3d/processor_trace.h"
+#include "w3d/renderer.h"
 #include "w3d_command_support.h"
 
 using w3dt::place_command;
@@ -24,6 +25,7 @@ namespace {
 class W3dLogic : public ::testing::Test {
  protected:
   void SetUp() override {
+    set_current_renderer(nullptr);
     th::guest().reset();
     trace_current_buffer = false;
     trace_texture_commands = false;
@@ -243,7 +245,7 @@ TEST_F(W3dLogic, ElementsResolveOneByOneAndMissingOnesReadZero) {
   EXPECT_EQ(guest_f64(resolve, end - 4), words_to_f64(0x40080001, 0));
 }
 
-TEST_F(W3dLogic, ImageExtentFollowsTheUnpackSettings) {
+TEST_F(W3dLogic, ImageExtentIsWholeRowsOfTheRowLength) {
   struct Case {
     UnpackState unpack;
     int32_t width, height;
@@ -251,29 +253,25 @@ TEST_F(W3dLogic, ImageExtentFollowsTheUnpackSettings) {
     uint64_t bytes;
   };
   const Case cases[] = {
-      {{0, 0, 0, 1}, 3, 2, 3, 18},           // packed rows
-      {{0, 0, 0, 4}, 3, 2, 3, 12 + 9},       // rows padded to 4, the last one not
-      {{16, 0, 0, 1}, 8, 2, 4, 64 + 32},     // a row length of 16 texels
-      {{16, 0, 0, 1}, 8, 1, 4, 32},          // one row reads only its texels
-      {{0, 2, 1, 1}, 4, 2, 2, 8 * 2 + 6 * 2},  // skipped row and texels
-      {{0, 0, 0, 1}, 0, 5, 4, 0},
-      {{0, 0, 0, 1}, 5, -1, 4, 0},
-      {{0, 0, 0, 1}, 5, 5, 0, 0},            // format outside the table
-      {{0, 0, 0, 8}, 5, 3, 3, 16 * 2 + 15},  // 15-byte rows padded to 16
+      {{0, 1}, 3, 2, 3, 18},       // packed rows
+      {{0, 4}, 3, 2, 3, 24},       // rows padded to 4 bytes
+      {{0, 8}, 5, 3, 3, 48},       // 15-byte rows padded to 16
+      {{16, 1}, 8, 2, 4, 128},     // a row length of 16 texels
+      {{16, 1}, 8, 1, 4, 64},
+      {{4, 1}, 8, 2, 4, 32},       // a row length below the width
+      {{0, 1}, 0, 5, 4, 0},        // nothing to read
+      {{0, 1}, 5, -1, 4, 0},
+      {{0, 1}, 5, 5, 0, 0},        // a format outside the table
   };
   for (const Case& c : cases) {
     uint64_t bytes = 1;
     ASSERT_TRUE(unpack_extent(c.unpack, c.width, c.height, c.bpp, bytes));
     EXPECT_EQ(bytes, c.bytes) << c.width << "x" << c.height;
   }
-  uint64_t bytes;
-  // Settings left behind by the GL pass-through count too: such an image is
-  // never backed by a 32-bit space, and sizes beyond 64 bits are refused.
-  UnpackState skips = {0, 0, 0x7FFFFFFF, 1};
-  EXPECT_TRUE(unpack_extent(skips, 4, 1, 4, bytes));
-  EXPECT_EQ(bytes, 16ull * 0x7FFFFFFF + 16);
-  UnpackState hostile = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 8};
-  EXPECT_FALSE(unpack_extent(hostile, 0x7FFFFFFF, 0x7FFFFFFF, 4, bytes));
+  // The largest sizes still compute, and no 32-bit space backs them.
+  uint64_t bytes = 0;
+  EXPECT_TRUE(unpack_extent({0x7FFFFFFF, 8}, 0x7FFFFFFF, 0x7FFFFFFF, 4, bytes));
+  EXPECT_GT(bytes, uint64_t(0xFFFFFFFF));
 }
 
 TEST_F(W3dLogic, PaletteExpansionTurnsIndicesIntoRgbaBytes) {

@@ -3,6 +3,7 @@
 #include <vector>
 #include "common/gl.h"
 #include "w3d/processor_memory.h"
+#include "w3d/processor_pixel_store.h"
 #include "w3d/renderer.h"
 #include "w3d/spans.h"
 
@@ -15,21 +16,11 @@ float pixel_centre(uint32_t start, uint32_t offset) {
   return float(int32_t(start + offset)) + 0.5f;
 }
 
-// Reads one row of n values into `out`, which holds exactly n. Pack settings
-// that the GL pass-through may have left behind would make GL write past it,
-// so those that move the row are set aside for the read.
+// Reads one row of n values into `out`, which holds exactly n.
 void read_row(int32_t x, int32_t y, uint32_t n, GLenum format, GLenum type, void* out) {
-  static const GLenum kMovers[] = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS};
-  GLint saved[3];
-  flush_batch();
-  for (int k = 0; k < 3; ++k) {
-    saved[k] = 0;
-    glGetIntegerv(kMovers[k], &saved[k]);
-    if (saved[k] != 0) glPixelStorei(kMovers[k], 0);
-  }
+  PixelStoreAside aside = set_pixel_store_aside(true);
   glReadPixels(x, y, int32_t(n), 1, format, type, out);
-  for (int k = 0; k < 3; ++k)
-    if (saved[k] != 0) glPixelStorei(kMovers[k], saved[k]);
+  restore_pixel_store(aside);
 }
 
 // A mask byte of 0, or one that cannot be read, skips its element.

@@ -2,6 +2,7 @@
 #include <new>
 #include "common/gl.h"
 #include "w3d/processor_memory.h"
+#include "w3d/processor_pixel_store.h"
 #include "w3d/processor_tables.h"
 #include "w3d/renderer.h"
 #include "w3d/textures.h"
@@ -28,8 +29,8 @@ const std::vector<uint32_t>& palette_of(uint32_t name) {
 }
 
 // The guest image that GL is about to read through one pointer: null unless
-// the whole extent that the unpack settings in force make GL read is backed
-// and contiguous.
+// all the rows that the unpack settings in force make GL read are backed and
+// contiguous.
 const void* guest_image(AddressResolver resolve, uint32_t address, int32_t width, int32_t height,
                         uint32_t bytes_per_texel) {
   uint64_t bytes;
@@ -39,8 +40,8 @@ const void* guest_image(AddressResolver resolve, uint32_t address, int32_t width
   return resolve_range(resolve, address, bytes);
 }
 
-// The expanded texels, or null when GL would read past them (unpack settings
-// left behind by the GL pass-through) or there are none.
+// The expanded texels, or null when there are none or GL would read past
+// them (an unpack alignment left behind by the GL pass-through).
 const void* expanded_image(const std::vector<uint8_t>& texels, int32_t width, int32_t height) {
   uint64_t bytes;
   if (texels.empty() || !unpack_extent(current_unpack_state(), width, height, 4, bytes) ||
@@ -54,8 +55,6 @@ const void* expanded_image(const std::vector<uint8_t>& texels, int32_t width, in
 UnpackState current_unpack_state() {
   UnpackState unpack;
   unpack.row_length = gl_integer(GL_UNPACK_ROW_LENGTH, 0);
-  unpack.skip_pixels = gl_integer(GL_UNPACK_SKIP_PIXELS, 0);
-  unpack.skip_rows = gl_integer(GL_UNPACK_SKIP_ROWS, 0);
   unpack.alignment = gl_integer(GL_UNPACK_ALIGNMENT, 4);
   return unpack;
 }
@@ -66,19 +65,12 @@ bool unpack_extent(const UnpackState& unpack, int32_t width, int32_t height,
   if (width <= 0 || height <= 0 || bytes_per_texel == 0) return true;
   uint64_t texels_per_row = unpack.row_length > 0 ? uint64_t(unpack.row_length) : uint64_t(width);
   uint64_t alignment = unpack.alignment > 1 ? uint64_t(unpack.alignment) : 1;
-  uint64_t skip_pixels = unpack.skip_pixels > 0 ? uint64_t(unpack.skip_pixels) : 0;
-  uint64_t skip_rows = unpack.skip_rows > 0 ? uint64_t(unpack.skip_rows) : 0;
-  // Rows start on multiples of the alignment; the last row ends at its last texel.
-  uint64_t row_bytes, stride, rows_before_last, start_of_last, last_row_end;
+  uint64_t row_bytes, stride;
   if (!checked_mul(texels_per_row, bytes_per_texel, row_bytes) ||
       !checked_add(row_bytes, alignment - 1, stride))
     return false;
   stride -= stride % alignment;
-  if (!checked_add(skip_rows, uint64_t(height) - 1, rows_before_last) ||
-      !checked_mul(rows_before_last, stride, start_of_last) ||
-      !checked_mul(skip_pixels + uint64_t(width), bytes_per_texel, last_row_end))
-    return false;
-  return checked_add(start_of_last, last_row_end, bytes);
+  return checked_mul(stride, uint64_t(height), bytes);
 }
 
 void load_texture_palette(const CommandView& view, uint32_t name, uint32_t address) {
@@ -139,16 +131,23 @@ void w3d_create_texture(const CommandView& view, uint32_t* result) {
   tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
+  // GL refuses a side beyond its largest texture anyway, and some drivers
+  // fail on the way to saying so: such an image is not handed over at all.
+  int32_t max_side = max_texture_size();
+  bool fits = width <= max_side && height <= max_side;
+  PixelStoreAside aside = set_pixel_store_aside(false);
   if (format_number == kColorIndexFormat && palette_address != 0) {
     load_texture_palette(view, name, palette_address);
-    std::vector<uint8_t> rgba = expand_indexed_texels(view, palette_of(name), texels, width, height,
-                                                      0, max_texture_size());
-    tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 expanded_image(rgba, width, height));
-  } else {
+    std::vector<uint8_t> rgba =
+        expand_indexed_texels(view, palette_of(name), texels, width, height, 0, max_side);
+    if (fits)
+      tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   expanded_image(rgba, width, height));
+  } else if (fits) {
     tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format.gl_format, format.gl_type,
                  guest_image(view.resolve, texels, width, height, format.bytes_per_texel));
   }
+  restore_pixel_store(aside);
   *result = name;
 }
 
@@ -186,50 +185,60 @@ void w3d_texture_wrap(const CommandView& view, uint32_t*) {
   tex_parameter_fv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
 }
 
-void w3d_update_texture(const CommandView& view, uint32_t*) {
-  uint32_t name = view.word(1);
-  uint32_t format_number = view.word(2);
-  int32_t x = int32_t(view.word(3));
-  int32_t y = int32_t(view.word(4));
-  int32_t width = int32_t(view.word(5));
-  int32_t height = int32_t(view.word(6));
-  uint32_t texels = view.word(7);
-  uint32_t row_bytes = view.word(8);
-  uint32_t palette_address = view.word(9);
-  const W3dTextureFormat& format = w3d_texture_format(format_number);
+namespace {
 
-  bind_texture(GL_TEXTURE_2D, name);
+// The words of 0x8015.
+struct SubImage {
+  uint32_t name, format;
+  int32_t x, y, width, height;
+  uint32_t texels, row_bytes, palette;
+};
 
+void upload_sub_image(const CommandView& view, const SubImage& s) {
+  const W3dTextureFormat& format = w3d_texture_format(s.format);
   // A texture once loaded with a palette keeps expanding through it.
-  const std::vector<uint32_t>* stored = find_texture_palette(name);
-  if (format_number == kColorIndexFormat &&
-      (palette_address != 0 || (stored && !stored->empty()))) {
-    if (palette_address != 0) load_texture_palette(view, name, palette_address);
-    std::vector<uint8_t> rgba = expand_indexed_texels(view, palette_of(name), texels, width, height,
-                                                      int32_t(row_bytes), max_texture_size());
-    const void* pixels = expanded_image(rgba, width, height);
+  const std::vector<uint32_t>* stored = find_texture_palette(s.name);
+  if (s.format == kColorIndexFormat && (s.palette != 0 || (stored && !stored->empty()))) {
+    if (s.palette != 0) load_texture_palette(view, s.name, s.palette);
+    std::vector<uint8_t> rgba = expand_indexed_texels(view, palette_of(s.name), s.texels, s.width,
+                                                      s.height, int32_t(s.row_bytes),
+                                                      max_texture_size());
+    const void* pixels = expanded_image(rgba, s.width, s.height);
     // A sub-image has no storage of its own to fill: without texels to read
     // there is nothing to upload, unless the size makes GL read none.
-    if (pixels || width <= 0 || height <= 0)
-      tex_sub_image_2d(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (pixels || s.width <= 0 || s.height <= 0)
+      tex_sub_image_2d(GL_TEXTURE_2D, 0, s.x, s.y, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                       pixels);
     return;
   }
 
   flush_batch();
   glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
   uint32_t b = format.bytes_per_texel;
-  bool row_length_set = row_bytes != 0 && b != 0 && row_bytes % b == 0;
+  bool row_length_set = s.row_bytes != 0 && b != 0 && s.row_bytes % b == 0;
   if (row_length_set) {
     flush_batch();
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(row_bytes / b));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(s.row_bytes / b));
   }
-  if (const void* pixels = guest_image(view.resolve, texels, width, height, b))
-    tex_sub_image_2d(GL_TEXTURE_2D, 0, x, y, width, height, format.gl_format, format.gl_type,
-                     pixels);
+  if (const void* pixels = guest_image(view.resolve, s.texels, s.width, s.height, b))
+    tex_sub_image_2d(GL_TEXTURE_2D, 0, s.x, s.y, s.width, s.height, format.gl_format,
+                     format.gl_type, pixels);
   if (row_length_set) {
     flush_batch();
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
+}
+
+}  // namespace
+
+void w3d_update_texture(const CommandView& view, uint32_t*) {
+  SubImage s = {view.word(1),          view.word(2),          int32_t(view.word(3)),
+                int32_t(view.word(4)), int32_t(view.word(5)), int32_t(view.word(6)),
+                view.word(7),          view.word(8),          view.word(9)};
+  bind_texture(GL_TEXTURE_2D, s.name);
+  PixelStoreAside aside = set_pixel_store_aside(false);
+  upload_sub_image(view, s);
+  restore_pixel_store(aside);
 }
 
 // Mode 1 switches the key off, 2 keeps only texels inside the bounds, 3

@@ -22,19 +22,19 @@ std::vector<uint8_t> expand_indexed_texels(const CommandView& view,
                                            uint32_t address, int32_t width, int32_t height,
                                            int32_t stride, int32_t max_side);
 
-// GL's pixel-unpack settings that decide how many bytes an upload reads.
+// The unpack settings that decide how many bytes an upload reads, once the
+// processor has set aside the skips (see processor_pixel_store.h).
 struct UnpackState {
-  int32_t row_length;
-  int32_t skip_pixels;
-  int32_t skip_rows;
-  int32_t alignment;
+  int32_t row_length;  // texels per row; 0: the image's width
+  int32_t alignment;   // rows start on multiples of this many bytes
 };
 
 UnpackState current_unpack_state();
 
-// The bytes GL reads for a width × height image under `unpack`, from the
-// pointer it is given to one past the last texel; 0 when it reads nothing.
-// False when the size does not fit in 64 bits.
+// The bytes from an image's first texel that GL may read for a width ×
+// height upload: whole rows of the row length in force, the last one
+// included, since a driver may copy whole rows. 0 when it reads nothing;
+// false when the size does not fit in 64 bits.
 bool unpack_extent(const UnpackState& unpack, int32_t width, int32_t height,
                    uint32_t bytes_per_texel, uint64_t& bytes);
 

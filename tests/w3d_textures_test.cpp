@@ -1,0 +1,329 @@
+// The W3D texture commands: the eleven formats as they sample, palettes,
+// sub-images with row lengths, texture parameters, and images that emulated
+// memory does not fully back.
+#include <string>
+#include <vector>
+
+#include "w3d/processor_textures.h"
+#include "w3d_processor_fixture.h"
+
+namespace {
+
+using W3dTextures = W3dProcessorTest;
+using rt::Rgba;
+
+int gl_tex_int(GLenum pname) {
+  GLint v = -1;
+  glGetTexParameteriv(GL_TEXTURE_2D, pname, &v);
+  return v;
+}
+
+int gl_int(GLenum pname) {
+  GLint v = -1;
+  glGetIntegerv(pname, &v);
+  return v;
+}
+
+// Level 0 of the texture bound to GL_TEXTURE_2D as 0xAARRGGBB values.
+std::vector<uint32_t> texels_of(uint32_t name, int count) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  std::vector<uint32_t> out(size_t(count) + 64, 0xDEADBEEF);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_SWAP_BYTES, 0);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
+  out.resize(size_t(count));
+  return out;
+}
+
+}  // namespace
+
+// Each format drawn with nearest filtering and the replace environment: the
+// pixel is the texel as the format defines it.
+TEST_F(W3dTextures, ElevenFormatsSampleAsTheirTexels) {
+  struct Case {
+    const char* what;
+    uint32_t format;
+    std::vector<uint8_t> texel;  // as it lies in emulated memory
+    bool palette;
+    Rgba want;
+  };
+  const Case cases[] = {
+      {"index through entry 5", 1, {5}, true, {0x11, 0x22, 0x33, 0x80}},
+      {"index without palette", 1, {5}, false, {0, 0, 0, 0}},
+      {"A1 R5 G5 B5", 2, {0x7C, 0x1F}, false, {255, 0, 255, 0}},
+      {"R5 G6 B5", 3, {0x07, 0xFF}, false, {0, 255, 255, 255}},
+      {"R G B bytes", 4, {10, 20, 30}, false, {10, 20, 30, 255}},
+      {"A4 R4 G4 B4", 5, {0x8F, 0x03}, false, {255, 0, 0x33, 0x88}},
+      {"AARRGGBB", 6, {0x80, 0x11, 0x22, 0x33}, false, {0x11, 0x22, 0x33, 0x80}},
+      {"alpha", 7, {0x40}, false, {0, 0, 0, 0x40}},
+      {"luminance", 8, {0x40}, false, {0x40, 0x40, 0x40, 255}},
+      {"luminance alpha", 9, {0x40, 0x80}, false, {0x40, 0x40, 0x40, 0x80}},
+      {"intensity", 10, {0x40}, false, {0x40, 0x40, 0x40, 0x40}},
+      {"R G B A bytes", 11, {1, 2, 3, 4}, false, {1, 2, 3, 4}},
+  };
+  th::Guest& g = th::guest();
+  uint32_t palette = g.alloc(1024);
+  g.put_u32(palette + 4 * 5, 0x80112233);
+  for (const Case& c : cases) {
+    fresh();
+    uint32_t texels = g.place_bytes(c.texel.data(), c.texel.size());
+    uint32_t name = create_texture(c.format, 1, 1, texels, c.palette ? palette : 0);
+    ASSERT_TRUE(run(0x8012, {name, GL_NEAREST, GL_NEAREST}));
+    ASSERT_TRUE(run(0x8013, {name, 1, 0, 0, 0, 0}));  // replace
+    ASSERT_TRUE(run(0x8004, {0x100, 1}));
+    // A square over pixels 0..7, every corner sampling the texel's centre.
+    std::vector<uint32_t> args = {GL_TRIANGLE_FAN, 0x100, 1, name, 1, 1, 4};
+    const float corners[4][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    for (const auto& corner : corners) {
+      w3dt::Record rec;
+      rec.x = corner[0];
+      rec.y = corner[1];
+      rec.u = 0.5f;
+      rec.v = 0.5f;
+      w3dt::append_record(args, rec);
+    }
+    ASSERT_TRUE(run(0x800F, args));
+    Rgba p = rt::pixel_at(4, 4);
+    EXPECT_TRUE(rt::close_to(p, c.want, 0)) << c.what << ": " << p << " want " << c.want;
+  }
+}
+
+TEST_F(W3dTextures, CreationSetsUnpackStateDefaultsAndTheResult) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  uint32_t texels = th::guest().alloc(16);
+  uint32_t name = 0;
+  ASSERT_TRUE(run(0x8010, {6, 2, 2, texels, 0}, &name));
+  ASSERT_NE(name, 0u);
+  EXPECT_EQ(gl_int(GL_UNPACK_SWAP_BYTES), 1);
+  EXPECT_EQ(gl_int(GL_UNPACK_ALIGNMENT), 1);
+  EXPECT_EQ(r().bound_texture, name);
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_WRAP_S), GL_REPEAT);
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_WRAP_T), GL_REPEAT);
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+  const TextureRecord& rec = r().textures.at(name);
+  EXPECT_TRUE(rec.defined);
+  EXPECT_FALSE(rec.mipmap_filter);
+  EXPECT_EQ(rec.width, 2);
+
+  uint32_t bytes = 0;
+  ASSERT_TRUE(run(0x8010, {4, 2, 2, texels, 0}, &bytes));
+  EXPECT_EQ(gl_int(GL_UNPACK_SWAP_BYTES), 0);
+
+  // A format outside the table still makes a texture and returns its name.
+  uint32_t odd = 0;
+  ASSERT_TRUE(run(0x8010, {12, 2, 2, texels, 0}, &odd));
+  EXPECT_NE(odd, 0u);
+  EXPECT_NE(odd, name);
+  EXPECT_EQ(r().textures.count(odd), 1u);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
+TEST_F(W3dTextures, PalettesStayWithTheirTexture) {
+  th::Guest& g = th::guest();
+  uint32_t palette = g.alloc(1024);
+  for (uint32_t i = 0; i < 256; ++i) g.put_u32(palette + 4 * i, 0xFF000000 | i * 0x010101);
+  uint32_t indices = g.alloc(4);
+  g.put_bytes(indices, "\x01\x02\x03\x04", 4);
+  uint32_t name = create_texture(1, 2, 2, indices, palette);
+  EXPECT_EQ(texels_of(name, 4), (std::vector<uint32_t>{0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404}));
+  ASSERT_EQ(r().textures.at(name).palette.size(), 256u);
+
+  // An update without a palette address expands through the stored one.
+  uint32_t more = g.alloc(4);
+  g.put_bytes(more, "\x07\x09", 2);
+  ASSERT_TRUE(run(0x8015, {name, 1, 0, 1, 2, 1, more, 0, 0}));
+  EXPECT_EQ(texels_of(name, 4), (std::vector<uint32_t>{0xFF010101, 0xFF020202, 0xFF070707, 0xFF090909}));
+
+  // A new palette on update replaces the stored one; rows may be strided.
+  uint32_t other = g.alloc(1024);
+  g.put_u32(other + 4 * 9, 0x12345678);
+  uint32_t strided = g.alloc(8);
+  g.put_bytes(strided, "\x09\x00\x00\x09", 4);
+  ASSERT_TRUE(run(0x8015, {name, 1, 1, 0, 1, 2, strided, 3, other}));
+  EXPECT_EQ(texels_of(name, 4), (std::vector<uint32_t>{0xFF010101, 0x12345678, 0xFF070707, 0x12345678}));
+  EXPECT_EQ(r().textures.at(name).palette[9], 0x12345678u);
+}
+
+TEST_F(W3dTextures, SubImagesWithRowLengths) {
+  th::Guest& g = th::guest();
+  // A source 16 texels wide, 2 rows: texel (x, y) = 0xFF00YYXX.
+  uint32_t source = g.alloc(16 * 2 * 4);
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 16; ++x) g.put_u32(source + 4 * (16 * y + x), 0xFF000000 | y << 8 | x);
+  uint32_t blank = g.alloc(8 * 2 * 4);
+  uint32_t name = create_texture(6, 8, 2, blank);
+
+  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 8, 2, source, 64, 0}));
+  std::vector<uint32_t> got = texels_of(name, 16);
+  EXPECT_EQ(got[0], 0xFF000000u);
+  EXPECT_EQ(got[7], 0xFF000007u);
+  EXPECT_EQ(got[8], 0xFF000100u);  // row 1 starts 16 texels on
+  EXPECT_EQ(got[15], 0xFF000107u);
+  EXPECT_EQ(gl_int(GL_UNPACK_ROW_LENGTH), 0);
+
+  // A row length that is no whole number of texels: packed rows.
+  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 8, 2, source, 30, 0}));
+  got = texels_of(name, 16);
+  EXPECT_EQ(got[8], 0xFF000008u);
+  EXPECT_EQ(gl_int(GL_UNPACK_ROW_LENGTH), 0);
+
+  // A sub-rectangle lands at its offset.
+  ASSERT_TRUE(run(0x8015, {name, 6, 5, 1, 1, 1, source + 4 * 15, 0, 0}));
+  EXPECT_EQ(texels_of(name, 16)[13], 0xFF00000Fu);
+}
+
+// GL reads a non-palette image through one pointer: only an image that is
+// backed and contiguous to its last byte is handed over.
+TEST_F(W3dTextures, ImagesNotFullyBackedUploadNothing) {
+  th::Guest& g = th::guest();
+  uint32_t ones = g.alloc(16);
+  for (int i = 0; i < 4; ++i) g.put_u32(ones + 4 * i, 0x11111111);
+  uint32_t name = create_texture(6, 2, 2, ones);
+  const std::vector<uint32_t> before = texels_of(name, 4);
+  ASSERT_EQ(before[3], 0x11111111u);
+
+  uint32_t end = g.main_end();
+  uint32_t seam = th::kSplitBase + th::kSplitSize;
+  struct Case {
+    const char* what;
+    uint32_t address;
+  };
+  const Case cases[] = {
+      {"runs past the end of memory", end - 12},
+      {"straddles two host blocks", seam - 8},
+      {"address 0", 0},
+      {"unbacked", 0x00001000},
+      {"wraps the address space", 0xFFFFFFF8},
+  };
+  for (const Case& c : cases) {
+    if (c.address >= 0x1000 && g.host(c.address)) g.put_u32(c.address, 0x22222222);
+    ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 2, 2, c.address, 0, 0}));
+
+    EXPECT_EQ(texels_of(name, 4), before) << c.what;
+  }
+
+  // An image ending exactly at the end of memory is read whole, rows of a
+  // given row length included.
+  for (int i = 0; i < 6; ++i) g.put_u32(end - 24 + 4 * i, 0x30000000 + i);
+  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 2, 2, end - 24, 12, 0}));
+  EXPECT_EQ(texels_of(name, 4),
+            (std::vector<uint32_t>{0x30000000, 0x30000001, 0x30000003, 0x30000004}));
+  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 2, 2, end - 20, 12, 0}));  // 4 bytes short
+  EXPECT_EQ(texels_of(name, 4)[3], 0x30000004u);
+
+  // A creation from memory that does not back the image gets its size only.
+  uint32_t sized = create_texture(6, 4, 4, end - 60);
+  EXPECT_TRUE(r().textures.at(sized).defined);
+  EXPECT_EQ(r().textures.at(sized).width, 4);
+}
+
+// Unpack settings that the GL pass-through left on the context neither move
+// nor stretch what the texture commands read, and are there again after.
+TEST_F(W3dTextures, LeftoverUnpackSettingsAreSetAside) {
+  th::Guest& g = th::guest();
+  uint32_t texels = g.alloc(16);
+  for (int i = 0; i < 4; ++i) g.put_u32(texels + 4 * i, 0x44000000 + i);
+  uint32_t palette = g.alloc(1024);
+  g.put_u32(palette + 4, 0x55555555);
+  uint32_t indices = g.alloc(4);
+  g.put_bytes(indices, "\x01\x01\x01\x01", 4);
+  const GLenum settings[3] = {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS};
+  const GLint leftover[3] = {1000, 50, 0x100000};
+  for (int k = 0; k < 3; ++k) glPixelStorei(settings[k], leftover[k]);
+
+  uint32_t name = create_texture(6, 2, 2, texels);
+  EXPECT_EQ(texels_of(name, 4), (std::vector<uint32_t>{0x44000000, 0x44000001, 0x44000002, 0x44000003}));
+  ASSERT_TRUE(run(0x8015, {name, 6, 1, 1, 1, 1, texels, 8, 0}));
+  EXPECT_EQ(texels_of(name, 4)[3], 0x44000000u);
+  uint32_t indexed = create_texture(1, 2, 2, indices, palette);
+  ASSERT_TRUE(run(0x8015, {indexed, 1, 0, 0, 2, 1, indices, 0, 0}));
+  EXPECT_EQ(texels_of(indexed, 4), std::vector<uint32_t>(4, 0x55555555));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(gl_int(settings[k]), leftover[k]);
+    glPixelStorei(settings[k], 0);
+  }
+}
+
+// No image larger than GL's largest texture is handed over, in any format:
+// nothing is allocated for its expansion, and GL never sees its size.
+TEST_F(W3dTextures, ImagesBeyondTheLargestTextureUploadNothing) {
+  th::Guest& g = th::guest();
+  uint32_t palette = g.alloc(1024);
+  uint32_t indices = g.alloc(16);
+  int max_size = gl_int(GL_MAX_TEXTURE_SIZE);
+  ASSERT_GT(max_size, 0);
+  for (uint32_t format : {1u, 6u}) {
+    for (uint32_t size : {uint32_t(max_size) + 1, 0x10000000u, 0x7FFFFFFFu}) {
+      uint32_t name = create_texture(format, size, 1, indices, palette);
+      ASSERT_NE(name, 0u);
+      EXPECT_FALSE(r().textures.at(name).defined) << size;
+      name = create_texture(format, 1, size, indices, palette);
+      EXPECT_FALSE(r().textures.at(name).defined) << size;
+      ASSERT_TRUE(run(0x8015, {name, format, 0, 0, 1, size, indices, 0, 0}));
+    }
+  }
+  // A negative size reaches GL, which refuses it.
+  uint32_t name = create_texture(6, 0xFFFFFFFF, 1, indices);
+  EXPECT_FALSE(r().textures.at(name).defined);
+  EXPECT_EQ(r().textures.at(name).width, -1);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
+TEST_F(W3dTextures, EnvironmentWrapFilterChromaAndDelete) {
+  uint32_t name = create_texture(6, 1, 1, 0);
+  uint32_t other = create_texture(6, 1, 1, 0);
+  uint32_t f[4] = {th::fbits(0.25f), th::fbits(0.5f), th::fbits(0.75f), th::fbits(1.0f)};
+
+  ASSERT_TRUE(run(0x8013, {name, 4, f[0], f[1], f[2], f[3]}));
+  EXPECT_EQ(r().env_mode, uint32_t(GL_BLEND));
+  EXPECT_EQ(r().env_color[1], 0.5f);
+  ASSERT_TRUE(run(0x8013, {other, 3, 0, 0, 0, 0}));
+  EXPECT_EQ(r().env_mode, uint32_t(GL_MODULATE));
+  EXPECT_EQ(r().env_color[1], 0.5f);  // the colour stays
+  for (uint32_t mode : {0u, 5u}) {
+    ASSERT_TRUE(run(0x8013, {name, mode, 0, 0, 0, 0}));
+    EXPECT_EQ(r().bound_texture, name);
+    EXPECT_EQ(r().env_mode, uint32_t(GL_MODULATE));
+  }
+
+  ASSERT_TRUE(run(0x8014, {name, 0, GL_CLAMP, f[0], f[1], f[2], f[3]}));
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_WRAP_S), GL_REPEAT);
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_BORDER);
+  EXPECT_FALSE(r().textures.at(name).clamp_s);
+  EXPECT_TRUE(r().textures.at(name).clamp_t);
+  GLfloat border[4] = {};
+  glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  EXPECT_EQ(border[0], 0.25f);
+  EXPECT_EQ(border[3], 1.0f);
+
+  ASSERT_TRUE(run(0x8012, {name, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST}));
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_NEAREST);
+  EXPECT_EQ(gl_tex_int(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+  EXPECT_TRUE(r().textures.at(name).mipmap_filter);
+  EXPECT_FALSE(r().textures.at(name).mag_linear);
+
+  ASSERT_TRUE(run(0x8021, {name, 0xFF102030, 0x00405060, 2}));
+  const TextureRecord& rec = r().textures.at(name);
+  EXPECT_EQ(rec.chroma_mode, 1);
+  EXPECT_EQ(rec.chroma_lower[0], 0x10);
+  EXPECT_EQ(rec.chroma_lower[2], 0x30);
+  EXPECT_EQ(rec.chroma_upper[1], 0x50);
+  ASSERT_TRUE(run(0x8021, {name, 0, 0, 3}));
+  EXPECT_EQ(r().textures.at(name).chroma_mode, 2);
+  for (uint32_t mode : {0u, 4u}) {
+    ASSERT_TRUE(run(0x8021, {name, 0, 0, mode}));
+    EXPECT_EQ(r().textures.at(name).chroma_mode, 2);
+  }
+  ASSERT_TRUE(run(0x8021, {name, 0, 0, 1}));
+  EXPECT_EQ(r().textures.at(name).chroma_mode, 0);
+
+  ASSERT_TRUE(run(0x8011, {0}));
+  EXPECT_EQ(r().textures.size(), 2u);
+  ASSERT_TRUE(run(0x8011, {name}));
+  EXPECT_EQ(r().textures.count(name), 0u);
+  EXPECT_EQ(r().bound_texture, 0u);
+  EXPECT_FALSE(glIsTexture(name));
+}
