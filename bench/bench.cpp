@@ -41,6 +41,24 @@ std::vector<double> median_times(int runs, const std::vector<std::function<void(
   return medians;
 }
 
+std::vector<double> median_times(int runs, const std::vector<Candidate>& candidates) {
+  auto once = [](const Candidate& c) {
+    if (c.prepare) c.prepare();
+    const double t0 = now();
+    c.run();
+    const double t = now() - t0;
+    if (c.settle) c.settle();
+    return t;
+  };
+  for (const auto& c : candidates) once(c);
+  std::vector<std::vector<double>> times(candidates.size());
+  for (int r = 0; r < runs; ++r)
+    for (size_t i = 0; i < candidates.size(); ++i) times[i].push_back(once(candidates[i]));
+  std::vector<double> medians;
+  for (auto& t : times) medians.push_back(median(t));
+  return medians;
+}
+
 void print_table(const std::string& title, const std::string& reference_name,
                  double reference_seconds, const std::vector<Row>& rows, double target_ratio) {
   std::printf("\n%s\n", title.c_str());

@@ -12,6 +12,17 @@ namespace bench {
 // median wall time in seconds.
 std::vector<double> median_times(int runs, const std::vector<std::function<void()>>& candidates);
 
+// A candidate with untimed steps around each timed run: `prepare` sets the
+// scene up (binds a program, starts a read-back), `settle` waits for the GPU
+// so that no run is charged with work that another one queued. Either may be
+// empty. Timed like the plain candidates above.
+struct Candidate {
+  std::function<void()> run;
+  std::function<void()> prepare;
+  std::function<void()> settle;
+};
+std::vector<double> median_times(int runs, const std::vector<Candidate>& candidates);
+
 // One line of a figure group's table.
 struct Row {
   std::string name;
@@ -28,3 +39,7 @@ void print_table(const std::string& title, const std::string& reference_name,
 
 // Figure groups, one source file each. Each prints its own table.
 void convert_bench();
+void decoder_bench();
+void w3d_bench();
+void churn_bench();
+void read_back_bench();

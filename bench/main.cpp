@@ -14,6 +14,10 @@ struct Group {
 };
 
 const Group kGroups[] = {
+    {"decoder", &decoder_bench},
+    {"w3d", &w3d_bench},
+    {"churn", &churn_bench},
+    {"read-back", &read_back_bench},
     {"convert", &convert_bench},
 };
 

@@ -1,0 +1,180 @@
+// Read-back of an offscreen core context at 640 x 480.
+//
+// Per frame: vl_swap_buffers with a read-back target, the vl_execute that
+// delivers the picture and, when its fence had not signalled by then, the
+// vl_finish_frame that forces it; against the benchmark reading the same
+// framebuffer with glReadPixels into its own memory.
+//
+// The poll: vl_execute of a one-command buffer with a read-back pending
+// against the same with none, while the rasteriser is busy with a frame of
+// drawing. llvmpipe copies the picture inside glReadPixels, so the fence of a
+// real read-back has always signalled by the next vl_execute, which then
+// delivers it (that cost is the per-frame figure). To time the poll as a
+// GPU still copying would have it answered, the pending read-back's fence is
+// replaced, for the timed executes only, by one placed behind the queued
+// drawing; the real one is put back and its picture delivered afterwards.
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "bench.h"
+#include "common/gl.h"
+#include "host/context.h"
+#include "library_host.h"
+
+namespace {
+
+constexpr int kRuns = 41;
+constexpr int kWidth = 640, kHeight = 480;
+// Executes per timed run of the poll: one is below the timer's resolution.
+constexpr int kPolls = 16;
+
+constexpr uint32_t kOpW3dSetState = 0x8004;
+constexpr uint32_t kOpW3dCurrentColor = 0x800B;
+constexpr uint32_t kOpW3dClearColor = 0x800D;
+constexpr uint32_t kOpW3dPrimitive = 0x800F;
+constexpr uint32_t kOpGlFlush = 91;
+
+struct Format {
+  uint32_t code;
+  uint32_t bytes_per_pixel;
+  const char* name;
+};
+constexpr Format kFormats[] = {{4, 2, "16-bit, 4 (RGB565 LE)"}, {2, 3, "24-bit, 2 (R G B)"}};
+
+// A bitmap the size of the picture and the nine-word block that names it.
+uint32_t place_target(const Format& f) {
+  const uint32_t row = kWidth * f.bytes_per_pixel;
+  const uint32_t base = th::guest().alloc(row * kHeight);
+  return th::guest().place_words({base, row, f.code, kWidth, kHeight, 0, 0, kWidth, kHeight});
+}
+
+// Blended quads over the whole picture, then glFlush so that the rasteriser
+// starts on them: several milliseconds of work in the background.
+th::CommandWriter busy_frame() {
+  th::CommandWriter w;
+  w.cmd(kOpW3dSetState, {0x2000, 1});  // blending on
+  const float corners[6][2] = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, 0}, {kWidth, kHeight}, {0, kHeight}};
+  for (int q = 0; q < 40; ++q) {
+    w.header(kOpW3dPrimitive, 8 + 16 * 6).word(GL_TRIANGLES).word(0x400).word(0).word(0).word(0).word(0).word(6);
+    for (const auto& c : corners) {
+      w.f32(c[0]).f32(c[1]).f64(0.0).f32(1.0f).f32(0.0f).f32(0.0f).word(0);
+      w.f32(0.1f * float(q % 10)).f32(0.5f).f32(0.25f).f32(0.5f).word(0).word(0).word(0).word(0);
+    }
+  }
+  w.cmd(kOpW3dSetState, {0x2000, 0});
+  w.cmd(kOpGlFlush);
+  return w;
+}
+
+}  // namespace
+
+void read_back_bench() {
+  const std::string title = "Read-back, offscreen core context 640 x 480";
+  bench::enter_library_host();
+  th::guest().reset();
+  const uint32_t id = bench::create_context(kWidth, kHeight, bench::kCoreContext | bench::kOffscreenContext);
+  Context* context = find_context(id);
+  if (!id || !context) return bench::print_skipped(title.c_str(), "no offscreen core context");
+  OffscreenTarget& target = context->target;
+  const FramebufferEntryPoints& fb = framebuffer_entry_points;
+
+  th::CommandWriter clear;
+  clear.cmd(kOpW3dClearColor, {0xFF336699});
+  const bench::Buffer clear_buffer = bench::place(clear, 1);
+  bench::execute(id, clear_buffer.address, clear_buffer.length);
+  // The one-command buffer: the current colour, which makes no GL call.
+  th::CommandWriter one;
+  one.cmd(kOpW3dCurrentColor, {th::fbits(1.0f), th::fbits(0.5f), th::fbits(0.25f), th::fbits(1.0f)});
+  const bench::Buffer one_buffer = bench::place(one, 1);
+  const bench::Buffer busy = bench::place(busy_frame(), 44);
+  auto execute_one = [&] { bench::execute(id, one_buffer.address, one_buffer.length); };
+
+  std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+  uint32_t targets[2];
+  for (int i = 0; i < 2; ++i) targets[i] = place_target(kFormats[i]);
+  int delivered_by_execute[2] = {0, 0}, frames[2] = {0, 0};
+  int polls = 0, still_pending = 0;
+  GLsync real_fence = nullptr;
+
+  std::vector<bench::Candidate> candidates;
+  // 0: the direct read.
+  candidates.push_back(
+      {[&] { glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data()); }, nullptr, nullptr});
+  // 1, 2: a frame's read-back in each format.
+  for (int i = 0; i < 2; ++i) {
+    candidates.push_back({[&, i] {
+                            bench::swap(id, targets[i]);
+                            execute_one();
+                            ++frames[i];
+                            if (!target.fence) ++delivered_by_execute[i];
+                            bench::finish(id);
+                          },
+                          nullptr, nullptr});
+  }
+  // 3: the executes with nothing pending, the rasteriser busy.
+  candidates.push_back({[&] {
+                          for (int k = 0; k < kPolls; ++k) execute_one();
+                        },
+                        [&] { bench::execute(id, busy.address, busy.length); }, [] { glFinish(); }});
+  // 4: the same with a read-back pending whose copy has not finished.
+  candidates.push_back({[&] {
+                          for (int k = 0; k < kPolls; ++k) execute_one();
+                          ++polls;
+                          if (target.fence) ++still_pending;
+                        },
+                        [&] {
+                          bench::swap(id, targets[0]);
+                          real_fence = target.fence;
+                          target.fence = nullptr;  // not delivered by the busy frame's execute
+                          bench::execute(id, busy.address, busy.length);
+                          target.fence = fb.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                          glFlush();
+                        },
+                        [&] {
+                          glFinish();
+                          if (target.fence) fb.glDeleteSync(target.fence);
+                          target.fence = real_fence;
+                          bench::finish(id);
+                        }});
+  // 5, 6: what the poll is made of: glClientWaitSync on a fence that has not
+  // signalled, and for comparison the cheapest GL call there is.
+  GLsync own_fence = nullptr;
+  candidates.push_back({[&] {
+                          for (int k = 0; k < kPolls; ++k) fb.glClientWaitSync(own_fence, 0, 0);
+                        },
+                        [&] {
+                          bench::execute(id, busy.address, busy.length);
+                          own_fence = fb.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                          glFlush();
+                        },
+                        [&] {
+                          glFinish();
+                          fb.glDeleteSync(own_fence);
+                        }});
+  candidates.push_back({[&] {
+                          for (int k = 0; k < kPolls; ++k) glGetError();
+                        },
+                        nullptr, nullptr});
+  const std::vector<double> t = bench::median_times(kRuns, candidates);
+  const GLenum error = glGetError();
+
+  std::vector<bench::Row> rows;
+  for (int i = 0; i < 2; ++i) rows.push_back({kFormats[i].name, "", t[1 + i]});
+  bench::print_table(title + ", per frame: swap with a read-back target + the execute that delivers (median of " +
+                         std::to_string(kRuns) + ")",
+                     "glReadPixels into memory", t[0], rows, 0);
+  for (int i = 0; i < 2; ++i)
+    std::printf("  %s: the execute after the swap delivered %d of %d pictures, the finish the rest\n",
+                kFormats[i].name, delivered_by_execute[i], frames[i]);
+  std::printf("  no target: reported\n");
+  bench::print_table(title + ", vl_execute of a one-command buffer, " + std::to_string(kPolls) +
+                         " per run, the rasteriser busy (median of " + std::to_string(kRuns) + ")",
+                     "nothing pending", t[3], {{"read-back pending", "", t[4]}}, 1.2);
+  std::printf("  per execute: %.2f us, %.2f us with the poll; the copy was still running after %d of %d runs\n",
+              t[3] / kPolls * 1e6, t[4] / kPolls * 1e6, still_pending, polls);
+  std::printf("  per call: glClientWaitSync of an unsignalled fence %.2f us, glGetError %.2f us\n",
+              t[5] / kPolls * 1e6, t[6] / kPolls * 1e6);
+  if (error != GL_NO_ERROR) std::printf("  warning: GL error 0x%X after the runs\n", unsigned(error));
+  std::fflush(stdout);
+  bench::free_context(id);
+}
