@@ -5,11 +5,13 @@
 #include <cstring>
 #include <new>
 #include "commands/extensions.h"
+#include "commands/passthrough_arrays.h"
 #include "common/be.h"
 #include "common/gl.h"
 #include "common/guest_memory.h"
 #include "host/log.h"
 #include "w3d/processor.h"
+#include "w3d/renderer.h"
 
 namespace {
 
@@ -324,10 +326,31 @@ bool draw_client_arrays(const CommandView& command) {
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_INDEX_ARRAY);
   glDisableClientState(GL_EDGE_FLAG_ARRAY);
+  client_arrays_changed();
+  // GL refuses some pointer calls (an unsigned-byte vertex array, a colour
+  // size of 2) and then keeps its earlier pointer enabled, and arrays the
+  // guest enabled beyond these four stay on: the draw goes ahead only when
+  // every array GL will read is one of the copies or backed guest memory.
+  if (!has_current_renderer()) {
+    HostBlock copies[kArrayCount] = {};
+    for (int a = 0; a < kArrayCount; ++a) {
+      const ConvertedClientArray& c = arrays[a];
+      if (!c.bytes.empty()) copies[a] = {c.bytes.data(), c.bytes.size()};
+      else if (!c.floats.empty()) copies[a] = {c.floats.data(), c.floats.size() * sizeof(float)};
+    }
+    uint64_t last = index_type != 0 ? uint64_t(indices.empty() ? 0 : *std::max_element(indices.begin(), indices.end()))
+                                    : uint64_t(first) + count - 1;
+    if (!client_arrays_allow(command.resolve, last, copies, kArrayCount)) {
+      glPopClientAttrib();
+      client_arrays_changed();
+      return true;
+    }
+  }
   if (index_type != 0)
     glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, indices.data());
   else
     glDrawArrays(mode, GLint(first), GLsizei(count));
   glPopClientAttrib();
+  client_arrays_changed();
   return true;
 }

@@ -12,10 +12,16 @@ constexpr uint32_t kPassThroughOpcodeCount = 336;
 // against the entry's; may write the result slot. True when accepted.
 using PassThroughHandler = bool (*)(const CommandView& command, uint32_t* result);
 
+struct ExtentRule;  // passthrough_extents.h
+
 struct PassThroughEntry {
   const char* name;       // the GL entry point, e.g. "glTexImage2D"
   uint32_t word_count;    // 1 + parameters + doubles, from the GL prototype
   PassThroughHandler handler;
+  // How far GL reaches behind each pointer argument: one rule per pointer
+  // parameter, in kExtentRules.
+  const ExtentRule* extents;
+  uint32_t extent_count;
 };
 
 // Indexed by opcode - 1.

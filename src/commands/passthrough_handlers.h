@@ -3,7 +3,7 @@
 // parameter list (stdcall included on x86), lays out the argument words and
 // decodes each word by its parameter's type. Only the commands that do more
 // than "decode, call, keep the result" are written by hand
-// (passthrough_special.cpp).
+// (passthrough_special.cpp, passthrough_arrays.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,26 +12,34 @@
 #include <utility>
 #include "commands/command_view.h"
 #include "commands/passthrough.h"
+#include "commands/passthrough_arrays.h"
 #include "common/be.h"
 #include "common/gl.h"
 
+// A pointer argument as GL will get it.
+struct PointerArgument {
+  void* host;   // what GL is handed (null for address 0, or a kept pointer that does not resolve)
+  bool usable;  // false: GL would reach memory the guest does not back; skip the call
+};
+
 // Every pointer argument of a pass-through command is resolved here, and only
-// here: 0 is no pointer, anything else is what the resolver makes of it (null
-// when not backed). Knowing the command (its opcode and every word are in the
-// view) and the argument word, this is the one place to bound how much GL
-// may touch behind the pointer.
-inline void* resolve_pointer_argument(const CommandView& command, uint32_t word_index) {
-  uint32_t address = command.word(word_index);
-  return address ? command.resolve(address) : nullptr;
-}
+// here: the command's extent rule for that word (passthrough_extents.h) says
+// how many bytes GL reads or writes behind it, and that whole stretch must be
+// backed and contiguous. Address 0 is usable where GL reads nothing through
+// it (an empty extent, an image defined without data, a pointer GL only
+// keeps). Defined in passthrough_extents.cpp.
+PointerArgument resolve_pointer_argument(const CommandView& command, uint32_t word_index);
 
 // One argument word (two for a double) in host order, converted to the
 // parameter's type: integers keep their low bits (GLshort, GLbyte, GLubyte,
 // GLboolean: the low 16 or 8 bits), floats and doubles are taken bit for bit.
+// A pointer that is not usable clears `usable`.
 template <typename T>
-inline T decode_argument(const CommandView& command, uint32_t word_index) {
+inline T decode_argument(const CommandView& command, uint32_t word_index, bool& usable) {
   if constexpr (std::is_pointer_v<T>) {
-    return static_cast<T>(resolve_pointer_argument(command, word_index));
+    PointerArgument pointer = resolve_pointer_argument(command, word_index);
+    usable = usable && pointer.usable;
+    return static_cast<T>(pointer.host);
   } else if constexpr (std::is_same_v<T, GLdouble>) {
     return words_to_f64(command.word(word_index), command.word(word_index + 1));
   } else if constexpr (std::is_same_v<T, GLfloat>) {
@@ -57,21 +65,17 @@ constexpr std::array<uint32_t, sizeof...(A) + 1> argument_words() {
   return words;
 }
 
-// What to do when a pointer argument is null (address 0 or not backed).
-enum class NullPointers {
-  // GL would read or write through it during the call: skip the call, the
-  // command still succeeds. Handing GL a null vector, matrix or result
-  // pointer would take the whole emulator down.
-  kSkipCall,
-  // GL accepts null here (a pointer that it only keeps, an image it may
-  // define without data): pass it on.
-  kPassOn,
-};
-
+// Bytes of one value behind a pointer parameter (1 for untyped data, 0 for
+// a parameter that is no pointer).
 template <typename T>
-constexpr bool is_null_argument(T value) {
-  if constexpr (std::is_pointer_v<T>) return value == nullptr;
-  else return false;
+constexpr uint32_t pointee_bytes() {
+  if constexpr (!std::is_pointer_v<T>) {
+    return 0;
+  } else {
+    using P = std::remove_cv_t<std::remove_pointer_t<T>>;
+    if constexpr (std::is_void_v<P>) return 1;
+    else return uint32_t(sizeof(P));
+  }
 }
 
 template <auto Fn>
@@ -79,8 +83,11 @@ struct GlPrototype;
 
 template <typename R, typename... A, R(APIENTRY* Fn)(A...)>
 struct GlPrototype<Fn> {
+  static constexpr uint32_t parameter_count = sizeof...(A);
   static constexpr std::array<uint32_t, sizeof...(A) + 1> words = argument_words<A...>();
   static constexpr uint32_t word_count = words[sizeof...(A)];
+  static constexpr std::array<uint32_t, sizeof...(A) + 1> value_bytes = {pointee_bytes<A>()..., 0};
+  static constexpr uint32_t pointer_count = (0u + ... + (std::is_pointer_v<A> ? 1u : 0u));
 
   // True when `word_index` is the word of a pointer parameter.
   static constexpr bool is_pointer_word(uint32_t word_index) {
@@ -91,18 +98,18 @@ struct GlPrototype<Fn> {
   }
 
   // Decodes the arguments, calls GL and keeps a result where GL gives one.
-  template <NullPointers Policy>
+  // A pointer argument that is not usable skips the call.
   static void call(const CommandView& command, uint32_t* result) {
-    call<Policy>(command, result, std::index_sequence_for<A...>());
+    call(command, result, std::index_sequence_for<A...>());
   }
 
  private:
-  template <NullPointers Policy, size_t... I>
+  template <size_t... I>
   static void call([[maybe_unused]] const CommandView& command, uint32_t* result, std::index_sequence<I...>) {
-    [[maybe_unused]] std::tuple<A...> args{decode_argument<A>(command, words[I])...};
-    if constexpr (Policy == NullPointers::kSkipCall && (std::is_pointer_v<A> || ...)) {
-      if ((is_null_argument(std::get<I>(args)) || ...)) return;
-    }
+    bool usable = true;
+    // Braced initialisation: the words are decoded in parameter order.
+    [[maybe_unused]] std::tuple<A...> args{decode_argument<A>(command, words[I], usable)...};
+    if (!usable) return;
     if constexpr (std::is_void_v<R>) {
       std::apply(Fn, args);
     } else {
@@ -113,29 +120,67 @@ struct GlPrototype<Fn> {
 };
 
 // The ordinary handler.
-template <auto Fn, NullPointers Policy = NullPointers::kSkipCall>
+template <auto Fn>
 bool pass_through(const CommandView& command, uint32_t* result) {
-  GlPrototype<Fn>::template call<Policy>(command, result);
+  GlPrototype<Fn>::call(command, result);
   return true;
 }
 
+constexpr uint32_t slot_bit(RecordedPointer slot) { return 1u << slot; }
+
+// Array pointers that GL keeps and reads at later draws (passthrough_arrays.cpp).
+constexpr uint32_t kArraySlots = slot_bit(kVertexArrayPointer) | slot_bit(kNormalArrayPointer) |
+                                 slot_bit(kColorArrayPointer) | slot_bit(kIndexArrayPointer) |
+                                 slot_bit(kTexCoordArrayPointer) | slot_bit(kEdgeFlagArrayPointer);
+// glInterleavedArrays sets all four of these whatever its format says.
+constexpr uint32_t kInterleavedSlots = slot_bit(kVertexArrayPointer) | slot_bit(kNormalArrayPointer) |
+                                       slot_bit(kColorArrayPointer) | slot_bit(kTexCoordArrayPointer);
+// After a command that set an array pointer: remembers the guest address
+// behind the host pointer GL now keeps (for glInterleavedArrays, behind each
+// pointer GL derived from it) and notes that GL's array state changed.
+void note_array_pointer(uint32_t address, const void* host, bool interleaved);
+
 // The pointer-setting commands: the address word goes into the slots that
 // SlotMask names (bit n: slot n of recorded_pointers), 0 included, before
-// the call; GL keeps the pointer, so a null one is passed on.
+// the call. An array pointer is remembered with its guest address so that
+// the draws can bound what GL reads behind it.
 template <auto Fn, uint32_t AddressWord, uint32_t SlotMask>
 bool record_and_pass_through(const CommandView& command, uint32_t* result) {
   static_assert(GlPrototype<Fn>::is_pointer_word(AddressWord), "the address word is a pointer");
   uint32_t address = command.word(AddressWord);
   for (uint32_t slot = 0; slot < kRecordedPointerCount; ++slot)
     if (SlotMask & (1u << slot)) recorded_pointers[slot] = address;
-  return pass_through<Fn, NullPointers::kPassOn>(command, result);
+  pass_through<Fn>(command, result);
+  if constexpr ((SlotMask & kArraySlots) != 0) {
+    PointerArgument pointer = resolve_pointer_argument(command, AddressWord);
+    note_array_pointer(address, pointer.host, SlotMask == kInterleavedSlots);
+  }
+  return true;
 }
-
-constexpr uint32_t slot_bit(RecordedPointer slot) { return 1u << slot; }
 
 // Written by hand (passthrough_special.cpp).
 bool get_string_handler(const CommandView& command, uint32_t* result);
 bool get_pointerv_handler(const CommandView& command, uint32_t* result);
 bool draw_buffer_handler(const CommandView& command, uint32_t* result);
 bool read_buffer_handler(const CommandView& command, uint32_t* result);
-bool bitmap_handler(const CommandView& command, uint32_t* result);
+
+// The client-array commands (passthrough_arrays.cpp): the draws check every
+// enabled array against what the guest backs; commands that change GL's
+// array state say so; commands after which glArrayElement may run between
+// glBegin and glEnd (where GL cannot be asked) look at the arrays first.
+bool draw_arrays_handler(const CommandView& command, uint32_t* result);
+bool draw_elements_handler(const CommandView& command, uint32_t* result);
+bool array_element_handler(const CommandView& command, uint32_t* result);
+
+template <auto Fn>
+bool changes_client_arrays(const CommandView& command, uint32_t* result) {
+  pass_through<Fn>(command, result);
+  client_arrays_changed();
+  return true;
+}
+
+template <auto Fn>
+bool may_begin_vertices(const CommandView& command, uint32_t* result) {
+  look_at_client_arrays();
+  return pass_through<Fn>(command, result);
+}

@@ -1,4 +1,5 @@
-// The pass-through commands that do more, or less, than decode and call.
+// The pass-through commands that do more, or less, than decode and call
+// (the client-array draws: passthrough_arrays.cpp).
 #include <cstring>
 #include "commands/passthrough_handlers.h"
 #include "common/guest_memory.h"
@@ -75,15 +76,4 @@ bool draw_buffer_handler(const CommandView& command, uint32_t*) {
 bool read_buffer_handler(const CommandView& command, uint32_t*) {
   glReadBuffer(color_buffer_mode(command.word(1), GL_READ_FRAMEBUFFER_BINDING));
   return true;
-}
-
-// An empty bitmap without data is the usual way to move the raster position
-// and must reach GL; a non-empty one without data would make GL read through
-// a null pointer.
-bool bitmap_handler(const CommandView& command, uint32_t* result) {
-  constexpr auto& words = GlPrototype<&glBitmap>::words;
-  GLsizei width = decode_argument<GLsizei>(command, words[0]);
-  GLsizei height = decode_argument<GLsizei>(command, words[1]);
-  if (width > 0 && height > 0 && !resolve_pointer_argument(command, words[6])) return true;
-  return pass_through<&glBitmap, NullPointers::kPassOn>(command, result);
 }

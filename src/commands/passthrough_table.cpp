@@ -1,41 +1,56 @@
 // The pass-through opcode table: one row per OpenGL 1.1 entry point, in
 // opcode order (the names sorted byte by byte, numbered from 1). A row names
-// the entry point; its word count and handler are instantiated from the GL
-// prototype. Rows other than GL(...) are the commands that do something more:
-//   GL_NULL_OK   GL may define the object without data, so a null pointer
-//                is passed on rather than the call skipped
+// the entry point; its word count, handler and pointer extent rules
+// (passthrough_extents.h) come from the GL prototype and the name. Rows
+// other than GL(...) are the commands that do something more:
 //   GL_RECORD    records its address word in recorded_pointers first
-//   GL_OWN       a handler of its own (passthrough_special.cpp)
+//   GL_ARRAYS    changes GL's client-array state
+//   GL_VERTICES  may open a glBegin, after which glArrayElement needs the
+//                client-array state already known
+//   GL_OWN       a handler of its own (passthrough_special.cpp,
+//                passthrough_arrays.cpp)
 // Results (glGenLists, glIsEnabled, ...) are kept by every row whose entry
 // point returns one.
 #include <iterator>
 #include "commands/passthrough.h"
+#include "commands/passthrough_extents.h"
 #include "commands/passthrough_handlers.h"
 
-#define GL(name) {#name, GlPrototype<&name>::word_count, &pass_through<&name>}
-#define GL_NULL_OK(name) \
-  {#name, GlPrototype<&name>::word_count, &pass_through<&name, NullPointers::kPassOn>}
-#define GL_RECORD(name, word, slots) \
-  {#name, GlPrototype<&name>::word_count, &record_and_pass_through<&name, word, slots>}
-#define GL_OWN(name, handler) {#name, GlPrototype<&name>::word_count, &handler}
-
 namespace {
-// glInterleavedArrays sets all four of these whatever its format says.
-constexpr uint32_t kInterleavedSlots = slot_bit(kVertexArrayPointer) | slot_bit(kNormalArrayPointer) |
-                                       slot_bit(kColorArrayPointer) | slot_bit(kTexCoordArrayPointer);
+
+// The extent rules of one entry point, checked at compile time: one rule for
+// each pointer parameter, each on a pointer word.
+template <auto Fn>
+constexpr ExtentRules checked_rules(const char* name) {
+  ExtentRules rules = extent_rules_of(name);
+  if (rules.count != GlPrototype<Fn>::pointer_count) throw "every pointer parameter needs one extent rule";
+  for (uint32_t i = 0; i < rules.count; ++i)
+    if (!GlPrototype<Fn>::is_pointer_word(rules.first[i].word)) throw "an extent rule on a pointer word";
+  return rules;
+}
+
 }  // namespace
+
+#define ROW(name, handler)                                                             \
+  {#name, GlPrototype<&name>::word_count, &handler, checked_rules<&name>(#name).first, \
+   checked_rules<&name>(#name).count}
+#define GL(name) ROW(name, pass_through<&name>)
+#define GL_RECORD(name, word, slots) ROW(name, (record_and_pass_through<&name, word, slots>))
+#define GL_ARRAYS(name) ROW(name, changes_client_arrays<&name>)
+#define GL_VERTICES(name) ROW(name, may_begin_vertices<&name>)
+#define GL_OWN(name, handler) ROW(name, handler)
 
 constexpr PassThroughEntry pass_through_table[] = {
     /*   1 */ GL(glAccum),
     /*   2 */ GL(glAlphaFunc),
     /*   3 */ GL(glAreTexturesResident),
-    /*   4 */ GL(glArrayElement),
-    /*   5 */ GL(glBegin),
+    /*   4 */ GL_OWN(glArrayElement, array_element_handler),
+    /*   5 */ GL_VERTICES(glBegin),
     /*   6 */ GL(glBindTexture),
-    /*   7 */ GL_OWN(glBitmap, bitmap_handler),
+    /*   7 */ GL(glBitmap),
     /*   8 */ GL(glBlendFunc),
-    /*   9 */ GL(glCallList),
-    /*  10 */ GL(glCallLists),
+    /*   9 */ GL_VERTICES(glCallList),
+    /*  10 */ GL_VERTICES(glCallLists),
     /*  11 */ GL(glClear),
     /*  12 */ GL(glClearAccum),
     /*  13 */ GL(glClearColor),
@@ -90,16 +105,16 @@ constexpr PassThroughEntry pass_through_table[] = {
     /*  62 */ GL(glDepthMask),
     /*  63 */ GL(glDepthRange),
     /*  64 */ GL(glDisable),
-    /*  65 */ GL(glDisableClientState),
-    /*  66 */ GL(glDrawArrays),
+    /*  65 */ GL_ARRAYS(glDisableClientState),
+    /*  66 */ GL_OWN(glDrawArrays, draw_arrays_handler),
     /*  67 */ GL_OWN(glDrawBuffer, draw_buffer_handler),
-    /*  68 */ GL(glDrawElements),
+    /*  68 */ GL_OWN(glDrawElements, draw_elements_handler),
     /*  69 */ GL(glDrawPixels),
     /*  70 */ GL(glEdgeFlag),
     /*  71 */ GL_RECORD(glEdgeFlagPointer, 2, slot_bit(kEdgeFlagArrayPointer)),
     /*  72 */ GL(glEdgeFlagv),
     /*  73 */ GL(glEnable),
-    /*  74 */ GL(glEnableClientState),
+    /*  74 */ GL_ARRAYS(glEnableClientState),
     /*  75 */ GL(glEnd),
     /*  76 */ GL(glEndList),
     /*  77 */ GL(glEvalCoord1d),
@@ -230,12 +245,12 @@ constexpr PassThroughEntry pass_through_table[] = {
     /* 202 */ GL(glPolygonOffset),
     /* 203 */ GL(glPolygonStipple),
     /* 204 */ GL(glPopAttrib),
-    /* 205 */ GL(glPopClientAttrib),
+    /* 205 */ GL_ARRAYS(glPopClientAttrib),
     /* 206 */ GL(glPopMatrix),
     /* 207 */ GL(glPopName),
     /* 208 */ GL(glPrioritizeTextures),
     /* 209 */ GL(glPushAttrib),
-    /* 210 */ GL(glPushClientAttrib),
+    /* 210 */ GL_ARRAYS(glPushClientAttrib),
     /* 211 */ GL(glPushMatrix),
     /* 212 */ GL(glPushName),
     /* 213 */ GL(glRasterPos2d),
@@ -326,8 +341,8 @@ constexpr PassThroughEntry pass_through_table[] = {
     /* 298 */ GL(glTexGenfv),
     /* 299 */ GL(glTexGeni),
     /* 300 */ GL(glTexGeniv),
-    /* 301 */ GL_NULL_OK(glTexImage1D),
-    /* 302 */ GL_NULL_OK(glTexImage2D),
+    /* 301 */ GL(glTexImage1D),
+    /* 302 */ GL(glTexImage2D),
     /* 303 */ GL(glTexParameterf),
     /* 304 */ GL(glTexParameterfv),
     /* 305 */ GL(glTexParameteri),
@@ -365,3 +380,11 @@ constexpr PassThroughEntry pass_through_table[] = {
 };
 
 static_assert(std::size(pass_through_table) == kPassThroughOpcodeCount);
+
+// No rule stands apart from the table's entry points.
+constexpr uint32_t rules_in_table() {
+  uint32_t rules = 0;
+  for (const PassThroughEntry& entry : pass_through_table) rules += entry.extent_count;
+  return rules;
+}
+static_assert(rules_in_table() == std::size(kExtentRules), "every extent rule belongs to an entry point");
