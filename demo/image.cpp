@@ -52,35 +52,6 @@ const PixelFormat kFormats[] = {
     /* 13 */ {2, [](const uint8_t* p, uint8_t* c) { unpack16(p[0] | p[1] << 8, false, false, c); }},
 };
 
-uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
-  static uint32_t table[256];
-  if (!table[1]) {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
-    }
-  }
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-void put_be32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v >> 24));
-  out.push_back(uint8_t(v >> 16));
-  out.push_back(uint8_t(v >> 8));
-  out.push_back(uint8_t(v));
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  put_be32(out, uint32_t(data.size()));
-  size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put_be32(out, crc32(&out[start], out.size() - start));
-}
-
 }  // namespace
 
 Image decode_bitmap(uint32_t base, uint32_t bytes_per_row, uint32_t format, int width,
@@ -119,50 +90,6 @@ bool read_bmp(const std::string& path, Image& out) {
     for (int x = 0; x < width; ++x) set3(&out.rgb[(size_t(y) * width + x) * 3], row[3 * x + 2], row[3 * x + 1], row[3 * x]);
   }
   return true;
-}
-
-// The pixel data goes into stored (uncompressed) deflate blocks: no
-// compressor to carry, and every viewer reads it.
-bool write_png(const std::string& path, const Image& image) {
-  if (image.width <= 0 || image.height <= 0) return false;
-  std::vector<uint8_t> raw;
-  size_t row_bytes = size_t(image.width) * 3;
-  raw.reserve((row_bytes + 1) * image.height);
-  for (int y = 0; y < image.height; ++y) {
-    raw.push_back(0);  // filter: none
-    raw.insert(raw.end(), image.rgb.begin() + long(y * row_bytes), image.rgb.begin() + long((y + 1) * row_bytes));
-  }
-  std::vector<uint8_t> z = {0x78, 0x01};
-  for (size_t pos = 0; pos < raw.size() || pos == 0;) {
-    size_t n = std::min<size_t>(65535, raw.size() - pos);
-    bool last = pos + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(uint8_t(n));
-    z.push_back(uint8_t(n >> 8));
-    z.push_back(uint8_t(~n));
-    z.push_back(uint8_t(~n >> 8));
-    z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-    pos += n;
-    if (last) break;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  put_be32(z, (b << 16) | a);
-
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr;
-  put_be32(ihdr, uint32_t(image.width));
-  put_be32(ihdr, uint32_t(image.height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter set, no interlace
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", {});
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  return bool(out);
 }
 
 std::string blank_reason(const Image& image) {
