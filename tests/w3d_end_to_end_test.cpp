@@ -15,6 +15,7 @@ constexpr int kW = 64;
 constexpr int kH = 48;
 constexpr uint32_t kCore = 1;
 constexpr uint32_t kDepth24 = 2;
+constexpr uint32_t kOffscreen = 4;
 constexpr uint32_t kGlFlush = 91;  // pass-through opcode: draws the pending batch
 
 struct Point {
@@ -29,6 +30,31 @@ void record(th::CommandWriter& w, float x, float y, float r, float g, float b, f
 
 // Signed area test of a pixel centre against edge a-b.
 double edge(Point a, Point b, Point p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+// Which pixels GL's rule fills for a triangle, row 0 at the top as W3D counts
+// rows: those whose centres lie inside. The test triangles keep every centre
+// off the edges, so no tie-breaking rule comes into play.
+std::vector<bool> coverage(const Point (&tri)[3], int width, int height) {
+  std::vector<bool> inside(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      Point c = {x + 0.5, y + 0.5};
+      double e[3] = {edge(tri[0], tri[1], c), edge(tri[1], tri[2], c), edge(tri[2], tri[0], c)};
+      for (double v : e) EXPECT_GT(std::fabs(v), 0.05) << "centre on an edge at " << x << "," << y;
+      inside[size_t(y) * width + x] = (e[0] > 0 && e[1] > 0 && e[2] > 0) || (e[0] < 0 && e[1] < 0 && e[2] < 0);
+    }
+  }
+  return inside;
+}
+
+// A buffer that clears to black and draws one flat triangle, left batched.
+th::CommandWriter triangle_buffer(const Point (&tri)[3], float r, float g, float b) {
+  th::CommandWriter w;
+  w.cmd(0x800D, {0xFF000000, 0, 0, 0});
+  w.header(0x800F, 8 + 16 * 3).word(4 /* GL_TRIANGLES */).word(0x400).word(0).word(0).word(0).word(0).word(3);
+  for (const Point& p : tri) record(w, float(p.x), float(p.y), r, g, b, 1.0f);
+  return w;
+}
 
 using W3dEndToEnd = LibraryTest;
 
@@ -47,32 +73,52 @@ TEST_F(W3dEndToEnd, FlatTriangleCoversThePixelsOfGlsRule) {
   uint32_t id = lib.create(0, 0, kW, kH, kCore);
   ASSERT_NE(id, 0u);
   const Point tri[3] = {{8.25, 6.25}, {40.75, 12.5}, {20.5, 37.75}};
-  th::CommandWriter w;
-  w.cmd(0x800D, {0xFF000000, 0, 0, 0});  // opaque black
-  w.header(0x800F, 8 + 16 * 3).word(4 /* GL_TRIANGLES */).word(0x400).word(0).word(0).word(0).word(0).word(3);
-  for (const Point& p : tri) record(w, float(p.x), float(p.y), 1.0f, 0.0f, 0.0f, 1.0f);
+  th::CommandWriter w = triangle_buffer(tri, 1.0f, 0.0f, 0.0f);
   w.cmd(kGlFlush);
   ASSERT_EQ(lib.execute(id, w.place(), w.length()), 0u);
 
+  std::vector<bool> inside = coverage(tri, kW, kH);
   std::vector<uint8_t> px = th::read_pixels(0, 0, kW, kH);
-  int inside = 0;
-  for (int j = 0; j < kH; ++j) {
-    for (int i = 0; i < kW; ++i) {
-      // GL rows count from the bottom; W3D y grows downwards from the top.
-      Point c = {i + 0.5, kH - j - 0.5};
-      double e0 = edge(tri[0], tri[1], c), e1 = edge(tri[1], tri[2], c), e2 = edge(tri[2], tri[0], c);
-      ASSERT_GT(std::fabs(e0), 0.05);  // no centre on an edge: no fill-rule ties
-      ASSERT_GT(std::fabs(e1), 0.05);
-      ASSERT_GT(std::fabs(e2), 0.05);
-      bool in = (e0 > 0 && e1 > 0 && e2 > 0) || (e0 < 0 && e1 < 0 && e2 < 0);
-      inside += in;
-      const uint8_t* p = &px[(size_t(j) * kW + i) * 4];
-      EXPECT_EQ(p[0], in ? 255 : 0) << i << "," << j;
-      EXPECT_EQ(p[1], 0) << i << "," << j;
-      EXPECT_EQ(p[2], 0) << i << "," << j;
+  int covered = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      bool in = inside[size_t(y) * kW + x];
+      covered += in;
+      const uint8_t* p = &px[(size_t(kH - 1 - y) * kW + x) * 4];  // GL rows count from the bottom
+      EXPECT_EQ(p[0], in ? 255 : 0) << x << "," << y;
+      EXPECT_EQ(p[1], 0) << x << "," << y;
+      EXPECT_EQ(p[2], 0) << x << "," << y;
     }
   }
-  EXPECT_GT(inside, 100);
+  EXPECT_GT(covered, 100);
+}
+
+// The batch left pending by the buffer is drawn at the presentation, and the
+// picture read back into an emulated bitmap (R, G, B bytes, top row first).
+TEST_F(W3dEndToEnd, PendingTriangleIsDrawnAtPresentation) {
+  const int w = 32, h = 24;
+  uint32_t id = lib.create(0, 0, w, h, kCore | kOffscreen);
+  ASSERT_NE(id, 0u);
+  const Point tri[3] = {{3.25, 20.5}, {29.75, 17.25}, {12.5, 2.25}};
+  th::CommandWriter buffer = triangle_buffer(tri, 0.0f, 1.0f, 0.0f);
+  ASSERT_EQ(lib.execute(id, buffer.place(), buffer.length()), 0u);
+
+  th::Guest& g = th::guest();
+  uint32_t bitmap = g.alloc(w * h * 3);
+  uint32_t target = g.place_words({bitmap, uint32_t(w * 3), 2, uint32_t(w), uint32_t(h), 0, 0,
+                                   uint32_t(w), uint32_t(h)});
+  lib.swap(id, target);
+  lib.finish(id);
+  std::vector<bool> inside = coverage(tri, w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = bitmap + uint32_t((y * w + x) * 3);
+      bool in = inside[size_t(y) * w + x];
+      EXPECT_EQ(g.u8(p), 0) << x << "," << y;
+      EXPECT_EQ(g.u8(p + 1), in ? 255 : 0) << x << "," << y;
+      EXPECT_EQ(g.u8(p + 2), 0) << x << "," << y;
+    }
+  }
 }
 
 // Without a renderer (a legacy context) every W3D command is refused: its

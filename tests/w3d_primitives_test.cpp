@@ -233,6 +233,17 @@ TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
     }
   }
 
+  // A vertex whose memory is missing is emitted at (0, 0, 0) plus the offset.
+  fresh();
+  DrawArrays missing;
+  missing.primitive = 4;
+  missing.vertices = 0x00001000;
+  missing.vertex_format = 2;
+  missing.count = 1;
+  ASSERT_TRUE(run(0x8016, missing.args()));
+  ASSERT_EQ(r().primitive_vertices.size(), 1u);
+  expect_vec4(r().primitive_vertices[0].position, 0.5f, 0.5f, 0, 1, "missing vertex");
+
   // Another vertex format, or no vertex array: an empty primitive.
   for (uint32_t vertices : {f32s, 0u}) {
     fresh();
