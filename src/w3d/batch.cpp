@@ -37,15 +37,16 @@ void draw_with_uniforms(uint32_t mode, const Vertex* vertices, size_t count) {
 void emit(float x, float y, float z) {
   Renderer& r = *current_renderer;
   if (!r.in_primitive) return;
-  Vertex v;
-  v.position[0] = x;
-  v.position[1] = y;
-  v.position[2] = z;
-  v.position[3] = 1.0f;
-  std::memcpy(v.color, r.current_color, sizeof v.color);
-  std::memcpy(v.texcoord, r.current_texcoord, sizeof v.texcoord);
   try {
-    r.primitive_vertices.push_back(v);
+    // Filled in place: a vertex assembled on the stack and then copied in
+    // stalls on store forwarding, once per vertex.
+    Vertex& v = r.primitive_vertices.emplace_back();
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = z;
+    v.position[3] = 1.0f;
+    std::memcpy(v.color, r.current_color, sizeof v.color);
+    std::memcpy(v.texcoord, r.current_texcoord, sizeof v.texcoord);
   } catch (const std::bad_alloc&) {
     // Out of memory: the vertex is lost, the primitive goes on.
   }
