@@ -97,19 +97,27 @@ void read_back_bench() {
   GLsync real_fence = nullptr;
 
   std::vector<bench::Candidate> candidates;
-  // 0: the direct read.
-  candidates.push_back(
-      {[&] { glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data()); }, nullptr, nullptr});
-  // 1, 2: a frame's read-back in each format.
+  // 0: the direct read. 1, 2: a frame's read-back in each format. Each timed
+  // read follows an untimed one of its own kind: the first read after a
+  // different kind of read costs more, whichever kind it is.
+  auto read_directly = [&] { glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data()); };
+  candidates.push_back({read_directly, read_directly, nullptr});
   for (int i = 0; i < 2; ++i) {
-    candidates.push_back({[&, i] {
-                            bench::swap(id, targets[i]);
-                            execute_one();
+    auto frame = [&, i] {
+      bench::swap(id, targets[i]);
+      execute_one();
+    };
+    candidates.push_back({[&, frame, i] {
+                            frame();
                             ++frames[i];
                             if (!target.fence) ++delivered_by_execute[i];
                             bench::finish(id);
                           },
-                          nullptr, nullptr});
+                          [&, frame] {
+                            frame();
+                            bench::finish(id);
+                          },
+                          nullptr});
   }
   // 3: the executes with nothing pending, the rasteriser busy.
   candidates.push_back({[&] {

@@ -42,6 +42,9 @@ void w3d_bench() {
     // The renderer keeps whole triangles only.
     vertices.insert(vertices.end(), records.begin(), records.begin() + (kRecords - kRecords % 3));
   }
+  // The same commands without the glFlush that draws them: what decoding and
+  // batching alone cost.
+  const bench::Buffer decode_only = bench::place(writer, kPrimitiveCommands);
   writer.cmd(bench::kOpGlFlush);
   const bench::Buffer buffer = bench::place(writer, kPrimitiveCommands + 1);
 
@@ -60,14 +63,18 @@ void w3d_bench() {
          bench::use_renderer_program();
        }},
       {[&] { bench::execute(id, buffer.address, buffer.length); }, nullptr, settle},
+      {[&] { bench::execute(id, decode_only.address, decode_only.length); }, nullptr,
+       [] { current_renderer->batch.clear(); }},
   };
   const std::vector<double> t = bench::median_times(kRuns, candidates);
   const GLenum error = glGetError();
 
   bench::print_table(title + " (median of " + std::to_string(kRuns) + ")",
                      "glBufferData + glDrawArrays", t[0], {{"vl_execute", "", t[1]}}, kTarget);
-  std::printf("  %zu vertices drawn; per vertex: direct %.1f ns, vl_execute %.1f ns\n", vertices.size(),
-              t[0] / double(vertices.size()) * 1e9, t[1] / double(vertices.size()) * 1e9);
+  std::printf("  %zu vertices drawn; per vertex: direct %.1f ns, vl_execute %.1f ns, of which decoding and "
+              "batching %.1f ns\n",
+              vertices.size(), t[0] / double(vertices.size()) * 1e9, t[1] / double(vertices.size()) * 1e9,
+              t[2] / double(vertices.size()) * 1e9);
   if (error != GL_NO_ERROR) std::printf("  warning: GL error 0x%X after the runs\n", unsigned(error));
   std::fflush(stdout);
   bench::free_own_program(own);
