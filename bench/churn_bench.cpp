@@ -6,7 +6,8 @@
 // nothing, and the difference is what the uploads cost (GL's own work behind
 // them included). The reference draws the same triangles with the same state
 // changes directly: GL state by its call, shader state by the one or two
-// uniforms that it changes.
+// uniforms that it changes; and once more with the GL state changes only,
+// which shows what GL itself charges for uniforms that change between draws.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -50,8 +51,10 @@ struct Locations {
   GLint alpha_function, alpha_reference, fogging;
 };
 
-void set_state_directly(const Locations& u, uint32_t step) {
+// With `uniforms` false, the shader state (even steps) is left out.
+void set_state_directly(const Locations& u, uint32_t step, bool uniforms) {
   const Gl33EntryPoints& gl = gl33_entry_points;
+  if (!uniforms && step % 2 == 0) return;
   switch (step % 8) {
     case 0: gl.glUniform1i(u.alpha_function, GL_GREATER - GL_NEVER); gl.glUniform1f(u.alpha_reference, 0.1f); break;
     case 1: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
@@ -134,21 +137,26 @@ void churn_bench() {
   const Gl33EntryPoints& gl = gl33_entry_points;
   auto settle = [] { glFinish(); };
   auto run_w3d = [&] { bench::execute(id, buffer.address, buffer.length); };
+  auto draw_directly = [&](bool uniforms) {
+    return bench::Candidate{[&, uniforms] {
+                              for (uint32_t i = 0; i < kPairs; ++i) {
+                                set_state_directly(locations, i, uniforms);
+                                gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(3 * sizeof(Vertex)), triangles[i].data(),
+                                                GL_STREAM_DRAW);
+                                glDrawArrays(GL_TRIANGLES, 0, 3);
+                              }
+                              glFlush();
+                            },
+                            [&] { bench::use_own_program(own); },
+                            [] {
+                              glFinish();
+                              bench::use_renderer_program();
+                            }};
+  };
   const std::vector<bench::Candidate> candidates = {
-      {[&] {
-         for (uint32_t i = 0; i < kPairs; ++i) {
-           set_state_directly(locations, i);
-           gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(3 * sizeof(Vertex)), triangles[i].data(), GL_STREAM_DRAW);
-           glDrawArrays(GL_TRIANGLES, 0, 3);
-         }
-         glFlush();
-       },
-       [&] { bench::use_own_program(own); },
-       [&] {
-         glFinish();
-         bench::use_renderer_program();
-       }},
+      draw_directly(true),
       {run_w3d, nullptr, settle},
+      draw_directly(false),
       {run_w3d, [] { install_uniforms(kSkippedUniforms); },
        [] {
          glFinish();
@@ -167,10 +175,14 @@ void churn_bench() {
 
   bench::print_table(title + " (median of " + std::to_string(kRuns) + ")",
                      "direct GL, same state", t[0],
-                     {{"vl_execute", "", t[1]}, {"vl_execute, no glUniform", "", t[2]}}, 0);
+                     {{"vl_execute", "", t[1]},
+                      {"direct GL, no uniforms", "", t[2]},
+                      {"vl_execute, no glUniform", "", t[3]}},
+                     0);
   std::printf("  commands per second: vl_execute %.0f (reference %.0f)\n", commands / t[1], commands / t[0]);
-  std::printf("  share of the time in uniform uploads: %.0f %% (%.1f glUniform calls per triangle)\n",
-              100.0 * (t[1] - t[2]) / t[1], double(uniform_calls) / kPairs);
+  std::printf("  share of the time in uniform uploads: %.0f %% (%.1f glUniform calls per triangle; the calls\n"
+              "  and GL's work for the changed values at the next draw)\n",
+              100.0 * (t[1] - t[3]) / t[1], double(uniform_calls) / kPairs);
   std::printf("  no target: reported\n");
   if (error != GL_NO_ERROR) std::printf("  warning: GL error 0x%X after the runs\n", unsigned(error));
   std::fflush(stdout);
