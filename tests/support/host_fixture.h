@@ -22,12 +22,7 @@ class HostTest : public ::testing::Test {
     SetCurrentDirectoryA(th::make_temp_dir().c_str());
     th::guest().reset();
     uni_resolve = &th::guest_resolve;
-    next_context_id = 1;
-    capture_directory.clear();
-    capture_interval = 1;
-    capture_context_counter = 0;
-    trace_frame = -1;
-    trace_texture_commands = false;
+    reset_process_state();
     window_ = th::create_emulator_window(window_width, window_height);
   }
 
@@ -35,6 +30,8 @@ class HostTest : public ::testing::Test {
     std::vector<uint32_t> ids;
     for (const auto& entry : context_registry) ids.push_back(entry.first);
     for (uint32_t id : ids) free(id);
+    // Later white-box tests of other modules find the linked copy as loaded.
+    reset_process_state();
     th::destroy_emulator_window(window_);
     SetCurrentDirectoryA(saved_dir_.c_str());
   }
@@ -84,5 +81,15 @@ class HostTest : public ::testing::Test {
   HWND window_ = nullptr;
 
  private:
+  static void reset_process_state() {
+    next_context_id = 1;
+    capture_directory.clear();
+    capture_interval = 1;
+    capture_context_counter = 0;
+    trace_frame = -1;
+    trace_texture_commands = false;
+    trace_current_buffer = false;
+  }
+
   std::string saved_dir_;
 };
