@@ -83,6 +83,15 @@ uint32_t execute_command_buffer(const void* buffer, uint32_t length, AddressReso
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   // 64-bit so that no sum near 4 GiB can wrap.
   uint64_t offset = 0;
+  // Only W3D commands add to the batch. Once it has been drawn, the commands
+  // up to the next W3D command would find it empty: they skip the call. A
+  // batch may be left over from an earlier buffer, so the first one asks.
+  bool batch_may_be_pending = true;
+  auto draw_pending_batch = [&batch_may_be_pending] {
+    if (!batch_may_be_pending) return;
+    flush_batch();
+    batch_may_be_pending = false;
+  };
   do {
     const uint8_t* header = bytes + offset;
     uint32_t header_word = load_be32(header);
@@ -96,7 +105,7 @@ uint32_t execute_command_buffer(const void* buffer, uint32_t length, AddressReso
     result = 0;
 
     if (opcode - kFirstPassThroughOpcode < kPassThroughOpcodeCount) {
-      flush_batch();
+      draw_pending_batch();
       const PassThroughEntry& entry = pass_through_table[opcode - kFirstPassThroughOpcode];
       if (word_count != entry.word_count || !entry.handler(command, &result)) {
         log_bad_command(header, word_count);
@@ -105,12 +114,13 @@ uint32_t execute_command_buffer(const void* buffer, uint32_t length, AddressReso
       after_command(command, opcode);
     } else if (opcode >= kFirstW3dOpcode && opcode <= kLastW3dOpcode) {
       // W3D commands batch their vertices and trace themselves.
+      batch_may_be_pending = true;
       if (!execute_w3d_command(command, &result)) {
         log_bad_command(header, word_count);
         return 0;
       }
     } else if (opcode >= kFirstExtensionOpcode) {
-      flush_batch();
+      draw_pending_batch();
       if (!execute_gl_extension_command(command, &result)) {
         log_bad_command(header, word_count);
         return 0;
@@ -118,7 +128,7 @@ uint32_t execute_command_buffer(const void* buffer, uint32_t length, AddressReso
       after_command(command, opcode);
     } else {
       // Opcode 0, or between the pass-through and W3D ranges.
-      flush_batch();
+      draw_pending_batch();
       log_bad_command(header, word_count);
       return 0;
     }
