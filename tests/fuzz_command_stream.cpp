@@ -1,0 +1,431 @@
+#include "fuzz_command_stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include "commands/passthrough.h"
+#include "common/gl.h"
+#include "test_host.h"
+
+namespace fuzz {
+
+uint32_t create_flags(ContextKind kind) {
+  static constexpr uint32_t kFlags[kContextKinds] = {0, 1, 4, 5};
+  return kFlags[kind];
+}
+
+const char* kind_name(ContextKind kind) {
+  static constexpr const char* kNames[kContextKinds] = {"legacy", "core", "offscreen legacy", "offscreen core"};
+  return kNames[kind];
+}
+
+bool is_core(ContextKind kind) { return kind == kCore || kind == kOffscreenCore; }
+bool is_offscreen(ContextKind kind) { return kind == kOffscreenLegacy || kind == kOffscreenCore; }
+
+namespace {
+
+// Where things lie in guest memory.
+constexpr uint32_t kPixels = th::kMainBase + 0x10000;
+constexpr uint32_t kReadBackTarget = th::kMainBase + 0x20000;
+constexpr uint32_t kBuffer = th::kMainBase + 0x100000;
+constexpr uint32_t kMiddleBlock = th::kMainBase + 0x200000;
+constexpr uint32_t kMiddleBlockSize = 0x4000;
+
+// The data blocks a case fills: the last bytes of the main region (a guard
+// page follows), of the address space, across the seam of the split region,
+// and a block in the middle of the main region.
+struct BlockPlace {
+  uint32_t address;
+  uint32_t size;
+};
+BlockPlace block_places[] = {
+    {th::kMainBase + th::kMainSize - 512, 512},
+    {0xFFFFFE00u, 512},
+    {th::kSplitBase + th::kSplitSize - 256, 512},
+    {kMiddleBlock, kMiddleBlockSize},
+};
+
+uint32_t opcode(const char* name) {
+  for (uint32_t i = 0; i < kPassThroughOpcodeCount; ++i)
+    if (std::strcmp(pass_through_table[i].name, name) == 0) return i + 1;
+  std::fprintf(stderr, "fuzz: no opcode %s\n", name);
+  std::abort();
+}
+
+uint32_t fbits(float f) { return th::fbits(f); }
+
+// GL enumerations the pass-through commands take, so that random commands
+// often get past GL's own checks.
+constexpr uint32_t kEnums[] = {
+    GL_POINTS, GL_LINES, GL_TRIANGLES, GL_QUADS, GL_POLYGON, GL_TRIANGLE_FAN,
+    GL_BLEND, GL_DEPTH_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_LIGHTING, GL_LIGHT0, GL_FOG, GL_CULL_FACE,
+    GL_ALPHA_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_CLIP_PLANE0, GL_POLYGON_STIPPLE,
+    GL_LINE_STIPPLE, GL_COLOR_MATERIAL, GL_TEXTURE_GEN_S, GL_NORMALIZE, GL_MAP1_VERTEX_3, GL_MAP2_VERTEX_3,
+    GL_MAP1_COLOR_4, GL_MAP2_TEXTURE_COORD_2, GL_POLYGON_OFFSET_FILL, GL_AUTO_NORMAL,
+    GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT, GL_DOUBLE,
+    GL_2_BYTES, GL_3_BYTES, GL_4_BYTES, GL_BITMAP, GL_UNSIGNED_SHORT_5_6_5, GL_UNSIGNED_INT_8_8_8_8_REV,
+    GL_RGB, GL_RGBA, GL_BGRA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_ALPHA, GL_COLOR_INDEX, GL_DEPTH_COMPONENT,
+    GL_STENCIL_INDEX, GL_RED,
+    GL_PROXY_TEXTURE_2D, GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_TEXTURE_ENV_COLOR, GL_TEXTURE_MIN_FILTER,
+    GL_TEXTURE_BORDER_COLOR, GL_TEXTURE_WIDTH, GL_S, GL_OBJECT_PLANE, GL_EYE_PLANE,
+    GL_VIEWPORT, GL_MODELVIEW_MATRIX, GL_CURRENT_COLOR, GL_COLOR_WRITEMASK, GL_DEPTH_RANGE,
+    GL_COMPRESSED_TEXTURE_FORMATS,
+    GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_INDEX_ARRAY, GL_TEXTURE_COORD_ARRAY,
+    GL_EDGE_FLAG_ARRAY, GL_SECONDARY_COLOR_ARRAY, GL_FOG_COORD_ARRAY, GL_CLIENT_VERTEX_ARRAY_BIT,
+    GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT, GL_PACK_ROW_LENGTH,
+    GL_PACK_SKIP_ROWS, GL_PACK_ALIGNMENT, GL_UNPACK_LSB_FIRST,
+    GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE, GL_RENDER, GL_FEEDBACK, GL_SELECT, GL_COMPILE,
+    GL_COMPILE_AND_EXECUTE, GL_2D, GL_3D_COLOR_TEXTURE, GL_4D_COLOR_TEXTURE,
+    GL_COEFF, GL_ORDER, GL_DOMAIN, GL_PIXEL_MAP_I_TO_R, GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_I_TO_I,
+    GL_FRONT, GL_BACK, GL_FRONT_AND_BACK, GL_NONE, GL_AUX0, GL_POSITION, GL_SPOT_DIRECTION, GL_AMBIENT,
+    GL_SHININESS, GL_FOG_COLOR, GL_FOG_MODE, GL_LIGHT_MODEL_AMBIENT, GL_FILL, GL_LINE, GL_POINT,
+    GL_V2F, GL_C4UB_V2F, GL_T2F_C4F_N3F_V3F, GL_T4F_C4F_N3F_V4F, GL_N3F_V3F,
+    GL_TEXTURE0, GL_TEXTURE1, GL_FUNC_ADD, GL_ONE, GL_SRC_ALPHA, GL_ZERO,
+};
+
+// Pass-through commands that pointers, sizes and GL's kept state meet in.
+const char* const kDeepCommands[] = {
+    "glVertexPointer", "glColorPointer", "glNormalPointer", "glTexCoordPointer", "glIndexPointer",
+    "glEdgeFlagPointer", "glInterleavedArrays", "glEnableClientState", "glDisableClientState", "glDrawArrays",
+    "glDrawElements", "glArrayElement", "glBegin", "glEnd", "glPushClientAttrib", "glPopClientAttrib",
+    "glFeedbackBuffer", "glSelectBuffer", "glRenderMode", "glPixelStorei", "glReadPixels", "glDrawPixels",
+    "glTexImage2D", "glTexImage1D", "glTexSubImage2D", "glGetTexImage", "glBitmap", "glCallLists", "glNewList",
+    "glEndList", "glCallList", "glGenTextures", "glDeleteTextures", "glGetFloatv", "glGetIntegerv",
+    "glGetDoublev", "glMap1f", "glMap2f", "glGetMapfv", "glPixelMapfv", "glGetPixelMapfv",
+    "glPolygonStipple", "glGetPolygonStipple", "glBindTexture", "glVertex3fv", "glLoadMatrixf",
+    "glAreTexturesResident", "glPrioritizeTextures", "glGetTexLevelParameteriv", "glEnable", "glRectfv",
+};
+
+struct W3dCount {
+  uint16_t opcode;
+  uint16_t words;  // 0: 16n + 2 (0x8002) or 16n + 8 (0x800F)
+};
+constexpr W3dCount kW3dCounts[] = {
+    {0x8000, 1}, {0x8001, 7}, {0x8002, 0}, {0x8003, 1}, {0x8004, 3},  {0x8005, 3}, {0x8006, 3}, {0x8007, 8},
+    {0x8008, 2}, {0x8009, 2}, {0x800A, 5}, {0x800B, 5}, {0x800C, 5},  {0x800D, 5}, {0x800E, 1}, {0x800F, 0},
+    {0x8010, 6}, {0x8011, 2}, {0x8012, 4}, {0x8013, 7}, {0x8014, 8},  {0x8015, 10}, {0x8016, 22}, {0x8017, 2},
+    {0x8018, 2}, {0x8019, 5}, {0x801A, 6}, {0x801B, 4}, {0x801C, 4},  {0x801D, 2}, {0x801E, 2}, {0x801F, 5},
+    {0x8020, 8}, {0x8021, 5},
+};
+constexpr uint32_t kW3dStateBits[] = {0x100, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x100000, 0x200000,
+                                      0x400000, 0x2000000, 0x4000000};
+constexpr uint16_t kExtensionCounts[] = {26, 2, 4, 2, 5};
+
+class Generator {
+ public:
+  Generator(uint64_t seed, ContextKind kind, uint32_t index)
+      : rng_(seed ^ (uint64_t(kind) << 56) ^ (uint64_t(index) * 0x9E3779B97F4A7C15ull)) {}
+
+  uint32_t below(uint32_t n) { return n ? uint32_t(rng_() % n) : 0; }
+  bool chance(uint32_t percent) { return below(100) < percent; }
+  template <size_t N>
+  uint32_t pick(const uint32_t (&values)[N]) {
+    return values[below(N)];
+  }
+
+  // A pointer: into a data block, at an edge of backed memory, or unbacked.
+  uint32_t address() {
+    switch (below(8)) {
+      case 0:
+        return 0;
+      case 1: {
+        static constexpr uint32_t kUnbacked[] = {0x1000, 0x50000000, 0x000FFFFC, th::kSplitBase + 2 * th::kSplitSize};
+        return pick(kUnbacked);
+      }
+      case 2:
+        return th::kMainBase + th::kMainSize - 1 - below(64);
+      case 3:
+        return 0xFFFFFFFFu - below(64);
+      case 4:
+        return th::kSplitBase + th::kSplitSize - 32 + below(64);
+      default: {
+        const BlockPlace& b = block_places[below(4)];
+        return b.address + (below(b.size) & ~3u);
+      }
+    }
+  }
+
+  uint32_t count() {
+    switch (below(6)) {
+      case 0:
+        return below(3);
+      case 1:
+        return 1u << below(31);
+      case 2: {
+        static constexpr uint32_t kHuge[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, 0x10000, 0xFFFF, 0x100001};
+        return pick(kHuge);
+      }
+      default:
+        return below(40);
+    }
+  }
+
+  uint32_t word() {
+    switch (below(20)) {
+      case 0: case 1: case 2: case 3: case 4:
+        return below(9);
+      case 5: case 6:
+        return below(300);
+      case 7: case 8: case 9: case 10: case 11:
+        return pick(kEnums);
+      case 12: case 13: {
+        static const float kFloats[] = {0, 1, -1, 0.5f, 2, 64, 1e30f, -1e30f, 32, 16};
+        return fbits(kFloats[below(10)]);
+      }
+      case 14:
+        return count();
+      case 15: case 16: case 17:
+        return address();
+      default:
+        return uint32_t(rng_());
+    }
+  }
+
+  void fill_blocks(Case& c) {
+    for (const BlockPlace& place : block_places) {
+      Block b{place.address, std::vector<uint8_t>(place.address == kMiddleBlock ? 1024 : place.size)};
+      // Words a pointer may find: small counts and indices, floats, addresses.
+      for (size_t i = 0; i + 4 <= b.bytes.size(); i += 4) {
+        uint32_t v = chance(50) ? below(8) : chance(50) ? fbits(float(below(64))) : word();
+        std::memcpy(&b.bytes[i], &v, 4);  // host order, as GL reads it
+      }
+      c.blocks.push_back(std::move(b));
+    }
+  }
+
+  void pass_through_command(std::vector<uint32_t>& w) {
+    uint32_t op = chance(50) ? 1 + below(kPassThroughOpcodeCount) : opcode(kDeepCommands[below(std::size(kDeepCommands))]);
+    uint32_t words = pass_through_table[op - 1].word_count;
+    if (chance(3)) words = 1 + below(words + 2);  // a wrong count: a bad command
+    w.push_back(op << 16 | words);
+    for (uint32_t i = 1; i < words; ++i) w.push_back(word());
+  }
+
+  void w3d_vertex(std::vector<uint32_t>& w) {
+    for (int i = 0; i < 16; ++i) {
+      if (i < 2) w.push_back(chance(90) ? fbits(float(below(64))) : word());
+      else if (i >= 8 && i < 12) w.push_back(chance(80) ? fbits(float(below(2))) : word());
+      else w.push_back(chance(80) ? 0 : word());
+    }
+  }
+
+  void w3d_command(std::vector<uint32_t>& w) {
+    const W3dCount& c = kW3dCounts[below(std::size(kW3dCounts))];
+    if (c.words == 0) {
+      uint32_t n = chance(90) ? below(5) : chance(50) ? 256 : 257;
+      uint32_t words = c.opcode == 0x8002 ? 16 * n + 2 : 16 * n + 8;
+      if (words > 0xFFFF) words = 0xFFFF;
+      w.push_back(uint32_t(c.opcode) << 16 | words);
+      if (c.opcode == 0x8002) {
+        w.push_back(n);
+      } else {
+        w.push_back(chance(70) ? below(10) : word());  // GL mode
+        for (int i = 0; i < 5; ++i) w.push_back(chance(50) ? 0 : word());
+        w.push_back(n);
+      }
+      for (uint32_t i = 0; i < n && w.size() < 0xFFF0; ++i) w3d_vertex(w);
+      return;
+    }
+    uint32_t words = c.words;
+    if (chance(3)) words = 1 + below(words + 2);
+    w.push_back(uint32_t(c.opcode) << 16 | words);
+    for (uint32_t i = 1; i < words; ++i) {
+      if (c.opcode == 0x8004 && i == 1) w.push_back(pick(kW3dStateBits));
+      else if (i == 1 || chance(30)) w.push_back(below(20));
+      else w.push_back(word());
+    }
+  }
+
+  void extension_command(std::vector<uint32_t>& w) {
+    uint32_t which = chance(50) ? 0 : below(5);
+    uint32_t words = kExtensionCounts[which];
+    if (chance(3)) words = 1 + below(words + 2);
+    w.push_back((0x9000 + which) << 16 | words);
+    if (which != 0) {
+      for (uint32_t i = 1; i < words; ++i) w.push_back(word());
+      return;
+    }
+    // The client-array draw: mode, first, count, index type and address,
+    // then four descriptors (enabled, size, type, stride, address).
+    static constexpr uint32_t kTypes[] = {0, GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT,
+                                          GL_UNSIGNED_INT, GL_FLOAT, GL_DOUBLE, 0x1234};
+    std::vector<uint32_t> args = {below(10), chance(80) ? below(8) : count(), chance(80) ? below(16) : count(),
+                                  chance(50) ? 0 : pick(kTypes), address()};
+    for (int a = 0; a < 4; ++a) {
+      args.push_back(chance(70) ? 1 : below(2));
+      args.push_back(below(6));
+      args.push_back(pick(kTypes));
+      args.push_back(chance(70) ? below(5) * 4 : count());
+      args.push_back(address());
+    }
+    for (uint32_t i = 1; i < words; ++i) w.push_back(i - 1 < args.size() ? args[i - 1] : word());
+  }
+
+  void command(ContextKind kind, std::vector<uint32_t>& w) {
+    uint32_t family = below(100);
+    // Each family everywhere: W3D commands are refused on legacy contexts,
+    // pass-through and extension commands reach a core context's GL as they are.
+    uint32_t w3d_share = is_core(kind) ? 40 : 10;
+    if (family < w3d_share) w3d_command(w);
+    else if (family < w3d_share + 20) extension_command(w);
+    else pass_through_command(w);
+  }
+
+  Case generate(ContextKind kind, const std::vector<uint32_t>& known_good) {
+    Case c;
+    c.kind = kind;
+    fill_blocks(c);
+    uint32_t shape = below(100);
+    if (shape < 75) {
+      uint32_t commands = 1 + below(8);
+      for (uint32_t i = 0; i < commands; ++i) command(kind, c.words);
+    } else if (shape < 90) {
+      // The known-good buffer with a few words changed.
+      c.words = known_good;
+      for (uint32_t i = 1 + below(4); i > 0; --i) c.words[below(uint32_t(c.words.size()))] = word();
+    } else {
+      // A header whose count runs past the end, or an opcode out of range.
+      for (uint32_t i = 1 + below(3); i > 0; --i) command(kind, c.words);
+      c.words.push_back(chance(50) ? (below(0x10000) << 16 | (1 + below(0xFFFF))) : uint32_t(rng_()));
+    }
+    c.length = uint32_t(c.words.size() * 4);
+    // Cut a buffer short anywhere, even inside a word.
+    if (chance(15)) c.length = below(c.length + 1);
+    if (chance(8)) {
+      c.swap = true;
+      if (is_offscreen(kind) && chance(80)) {
+        // Bitmap base, bytes per row, format, bitmap width and height, x, y, width, height.
+        c.read_back = {address(), chance(60) ? 4 * below(80) : count(), below(16),
+                       chance(70) ? below(80) : count(), chance(70) ? below(80) : count(),
+                       chance(80) ? below(8) : count(), chance(80) ? below(8) : count(),
+                       chance(70) ? below(80) : count(), chance(70) ? below(80) : count()};
+      }
+    }
+    return c;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+void append(std::vector<uint32_t>& w, const char* name, std::initializer_list<uint32_t> args) {
+  w.push_back(opcode(name) << 16 | uint32_t(args.size() + 1));
+  w.insert(w.end(), args.begin(), args.end());
+}
+
+void append_w3d(std::vector<uint32_t>& w, uint32_t op, std::initializer_list<uint32_t> args) {
+  w.push_back(op << 16 | uint32_t(args.size() + 1));
+  w.insert(w.end(), args.begin(), args.end());
+}
+
+// The state every context draws the known-good picture with, reset through
+// the pass-through (and, for core contexts, the W3D state commands too, so
+// that the renderer's own record of its state agrees with GL's).
+void reset_common(std::vector<uint32_t>& w, int width, int height) {
+  for (uint32_t cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_COLOR_LOGIC_OP,
+                       GL_POLYGON_OFFSET_FILL, GL_POLYGON_SMOOTH, 0x3000, 0x3001, 0x3002, 0x3003, 0x3004, 0x3005})
+    append(w, "glDisable", {cap});
+  append(w, "glColorMask", {1, 1, 1, 1});
+  append(w, "glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL});
+  append(w, "glDrawBuffer", {GL_BACK});
+  append(w, "glReadBuffer", {GL_BACK});
+  append(w, "glViewport", {0, 0, uint32_t(width), uint32_t(height)});
+  for (uint32_t p : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_SWAP_BYTES,
+                     GL_PACK_LSB_FIRST})
+    append(w, "glPixelStorei", {p, 0});
+  append(w, "glPixelStorei", {GL_PACK_ALIGNMENT, 4});
+  append(w, "glClearColor", {0, 0, fbits(1), fbits(1)});
+  append(w, "glClear", {GL_COLOR_BUFFER_BIT});
+}
+
+void read_back(std::vector<uint32_t>& w, int width, int height, uint32_t pixels) {
+  append(w, "glReadPixels", {uint32_t(width / 2), uint32_t(height / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels});
+  append(w, "glReadPixels", {1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels + 4});
+}
+
+}  // namespace
+
+uint32_t buffer_address() { return kBuffer; }
+uint32_t pixels_address() { return kPixels; }
+
+std::vector<uint32_t> known_good_buffer(ContextKind kind, int width, int height, uint32_t pixels) {
+  std::vector<uint32_t> w;
+  if (!is_core(kind)) {
+    // Out of glBegin, display-list compilation and feedback or selection.
+    append(w, "glEnd", {});
+    append(w, "glEndList", {});
+    append(w, "glRenderMode", {GL_RENDER});
+    for (uint32_t unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+      append_w3d(w, 0x9001, {unit});
+      for (uint32_t target : {GL_TEXTURE_1D, GL_TEXTURE_2D, 0x806F /* 3D */, 0x8513 /* cube map */})
+        append(w, "glDisable", {target});
+    }
+    for (uint32_t cap : {GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_POLYGON_STIPPLE, GL_INDEX_LOGIC_OP,
+                         GL_COLOR_MATERIAL, 0x8458 /* colour sum */})
+      append(w, "glDisable", {cap});
+    append(w, "glPixelTransferi", {GL_MAP_COLOR, 0});
+    for (uint32_t scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+      append(w, "glPixelTransferf", {scale, fbits(1)});
+    for (uint32_t bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
+      append(w, "glPixelTransferf", {bias, 0});
+    for (uint32_t mode : {GL_PROJECTION, GL_MODELVIEW}) {
+      append(w, "glMatrixMode", {mode});
+      append(w, "glLoadIdentity", {});
+    }
+    reset_common(w, width, height);
+    append(w, "glColor4f", {fbits(1), 0, 0, fbits(1)});
+    append(w, "glBegin", {GL_QUADS});
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-0.5f, 0.5f}) append(w, "glVertex2f", {fbits(x), fbits(x < 0 ? y : -y)});
+    append(w, "glEnd", {});
+  } else {
+    // W3D state first: its setters may skip GL when their own record says
+    // the state is already so, and the pass-through may have changed GL.
+    for (uint32_t bit : kW3dStateBits) append_w3d(w, 0x8004, {bit, 0});
+    for (uint32_t cap : {0x3006u, 0x3007u}) append(w, "glDisable", {cap});
+    reset_common(w, width, height);
+    // A red rectangle over the middle, in window pixels from the top left.
+    const float x0 = width / 4.0f, x1 = 3 * width / 4.0f, y0 = height / 4.0f, y1 = 3 * height / 4.0f;
+    w.push_back(0x800Fu << 16 | (8 + 16 * 4));
+    // Vertex flags 0x400: each record carries its colour.
+    for (uint32_t v : {uint32_t(GL_TRIANGLE_FAN), 0x400u, 0u, 0u, 0u, 0u, 4u}) w.push_back(v);
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (const auto& p : corners) {
+      for (uint32_t v : {fbits(p[0]), fbits(p[1]), 0u, 0u, fbits(1), 0u, 0u, 0u, fbits(1), 0u, 0u, fbits(1), 0u,
+                         0u, 0u, 0u})
+        w.push_back(v);
+    }
+  }
+  read_back(w, width, height, pixels);
+  return w;
+}
+
+Case generate(uint64_t seed, ContextKind kind, uint32_t index) {
+  Generator g(seed, kind, index);
+  return g.generate(kind, known_good_buffer(kind, 64, 48, kPixels));
+}
+
+std::string fixture_text(const Case& c, const std::string& name) {
+  std::string text = "    {\"" + name + "\", fuzz::k";
+  static constexpr const char* kKinds[kContextKinds] = {"Legacy", "Core", "OffscreenLegacy", "OffscreenCore"};
+  text += kKinds[c.kind];
+  char number[16];
+  auto hex = [&](uint32_t v) {
+    std::snprintf(number, sizeof number, "0x%X", unsigned(v));
+    return std::string(number);
+  };
+  text += ",\n     {";
+  for (const Block& b : c.blocks) {
+    text += "{" + hex(b.address) + ", {";
+    for (size_t i = 0; i < b.bytes.size(); ++i) text += (i ? "," : "") + std::to_string(b.bytes[i]);
+    text += "}},";
+  }
+  text += "},\n     {";
+  for (size_t i = 0; i < c.words.size(); ++i) text += (i ? ", " : "") + hex(c.words[i]);
+  text += "},\n     " + std::to_string(c.length) + ", " + (c.swap ? "true" : "false") + ", {";
+  for (size_t i = 0; i < c.read_back.size(); ++i) text += (i ? ", " : "") + hex(c.read_back[i]);
+  text += "}},\n";
+  return text;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,175 @@
+// The command-stream fuzzer: seeded random and mutated buffers over every
+// command family (the GL 1.1 pass-through, W3D, the extension commands),
+// truncated, with huge counts and with pointers at the edges of backed
+// memory, run through the library's exports against legacy, core and
+// offscreen contexts; some are presented, with random read-back targets on
+// offscreen contexts. Emulated memory lies between no-access guard pages, so
+// a stray access ends the process, after the failing case has been printed
+// as a fixture. After every bad buffer a known-good buffer must still render
+// the right pixels. Failures found are kept in fuzz_regressions.h and run
+// again by the second test.
+//
+// VELLORAN_FUZZ_SEED and VELLORAN_FUZZ_CASES (cases per context kind)
+// replace the defaults; the seed and counts are printed either way.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include "fuzz_command_stream.h"
+#include "fuzz_regressions.h"
+#include "test_host.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr uint64_t kDefaultSeed = 0x5EEDF00DCAFEull;
+// Cases per context kind: code runs several times slower under the 32-bit
+// emulation, and CI gives each architecture about two minutes for this.
+constexpr uint32_t kDefaultCases = sizeof(void*) == 8 ? 1200 : 150;
+
+const fuzz::Case* running_case = nullptr;
+std::string running_name;
+
+// Prints the case that was running when the process faulted, as a fixture,
+// before the fault takes the process down.
+LONG CALLBACK report_fault(EXCEPTION_POINTERS* info) {
+  DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (running_case && (code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_ILLEGAL_INSTRUCTION ||
+                       code == EXCEPTION_STACK_OVERFLOW || code == EXCEPTION_INT_DIVIDE_BY_ZERO)) {
+    const fuzz::Case* c = running_case;
+    running_case = nullptr;
+    std::fprintf(stderr, "\nfuzz: fault 0x%lX at %p in %s; the case as a fixture:\n%s\n", code,
+                 info->ExceptionRecord->ExceptionAddress, running_name.c_str(),
+                 fuzz::fixture_text(*c, running_name).c_str());
+    std::fflush(stderr);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+uint64_t setting(const char* name, uint64_t otherwise) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtoull(text, nullptr, 0) : otherwise;
+}
+
+}  // namespace
+
+class FuzzCommandStream : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    saved_dir_ = th::current_dir();
+    SetCurrentDirectoryA(th::make_temp_dir().c_str());
+    th::guest().reset();
+    window_ = th::create_emulator_window(kWidth, kHeight);
+    loaded_ = lib.load(th::dll_path());
+    if (!loaded_) return;
+    for (int k = 0; k < fuzz::kContextKinds; ++k)
+      contexts_[k] = lib.create(0, 0, kWidth, kHeight, fuzz::create_flags(fuzz::ContextKind(k)));
+    handler_ = AddVectoredExceptionHandler(1, &report_fault);
+  }
+
+  static void TearDownTestSuite() {
+    if (handler_) RemoveVectoredExceptionHandler(handler_);
+    lib.unload();
+    th::destroy_emulator_window(window_);
+    SetCurrentDirectoryA(saved_dir_.c_str());
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(loaded_) << "cannot load " << th::dll_path();
+    for (int k = 0; k < fuzz::kContextKinds; ++k)
+      ASSERT_NE(contexts_[k], 0u) << "no " << fuzz::kind_name(fuzz::ContextKind(k)) << " context";
+  }
+
+  // Runs one case, then the known-good buffer; empty when the known-good
+  // picture came out right, else what went wrong.
+  static std::string run_case(const fuzz::Case& c, const std::string& name) {
+    th::Guest& g = th::guest();
+    uint32_t id = contexts_[c.kind];
+    // Byte by byte: a block may straddle regions that are apart in the host.
+    for (const fuzz::Block& b : c.blocks)
+      for (size_t i = 0; i < b.bytes.size(); ++i) g.put_u8(b.address + uint32_t(i), b.bytes[i]);
+    uint32_t buffer = fuzz::buffer_address();
+    for (size_t i = 0; i < c.words.size(); ++i) g.put_u32(buffer + uint32_t(4 * i), c.words[i]);
+    running_case = &c;
+    running_name = name;
+    lib.execute(id, buffer, c.length);
+    if (c.swap) {
+      uint32_t target = 0;
+      if (!c.read_back.empty()) {
+        target = fuzz::pixels_address() + 0x10000;
+        for (size_t i = 0; i < c.read_back.size(); ++i) g.put_u32(target + uint32_t(4 * i), c.read_back[i]);
+      }
+      lib.swap(id, target);
+      lib.finish(id);
+    }
+
+    uint32_t pixels = fuzz::pixels_address();
+    std::vector<uint32_t> good = fuzz::known_good_buffer(c.kind, kWidth, kHeight, pixels);
+    uint32_t good_address = buffer + 0x40000;
+    for (size_t i = 0; i < good.size(); ++i) g.put_u32(good_address + uint32_t(4 * i), good[i]);
+    std::memset(g.host(pixels), 0xEE, 8);
+    lib.execute(id, good_address, uint32_t(good.size() * 4));
+    running_case = nullptr;
+    uint32_t centre = g.u32(pixels), corner = g.u32(pixels + 4);
+    if (centre == fuzz::kRed && corner == fuzz::kBlue) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: after it the known-good picture has centre %08X and corner %08X",
+                  name.c_str(), unsigned(centre), unsigned(corner));
+    return text;
+  }
+
+  static inline th::Library lib;
+  static inline uint32_t contexts_[fuzz::kContextKinds] = {};
+
+ private:
+  static inline HWND window_ = nullptr;
+  static inline std::string saved_dir_;
+  static inline bool loaded_ = false;
+  static inline void* handler_ = nullptr;
+};
+
+TEST_F(FuzzCommandStream, RandomAndMutatedBuffersLeaveTheLibraryDrawing) {
+  uint64_t seed = setting("VELLORAN_FUZZ_SEED", kDefaultSeed);
+  uint32_t cases = uint32_t(setting("VELLORAN_FUZZ_CASES", kDefaultCases));
+  std::printf("fuzz (%s): seed 0x%llX, %u cases on each of %d context kinds\n", VL_ARCH_NAME,
+              static_cast<unsigned long long>(seed), unsigned(cases), int(fuzz::kContextKinds));
+  std::fflush(stdout);
+  // VELLORAN_FUZZ_VERBOSE prints every case before it runs: a fault inside
+  // the GL driver's own code may end the process before any handler here.
+  bool verbose = setting("VELLORAN_FUZZ_VERBOSE", 0) != 0;
+  int failures = 0;
+  for (int k = 0; k < fuzz::kContextKinds; ++k) {
+    auto kind = fuzz::ContextKind(k);
+    auto start = std::chrono::steady_clock::now();
+    // Every case starts from the known-good picture.
+    EXPECT_EQ(run_case(fuzz::Case{kind, {}, {}, 0, false, {}}, "start"), "") << fuzz::kind_name(kind);
+    for (uint32_t i = 0; i < cases; ++i) {
+      fuzz::Case c = fuzz::generate(seed, kind, i);
+      std::string name = std::string(fuzz::kind_name(kind)) + " case " + std::to_string(i);
+      if (verbose) {
+        std::fprintf(stderr, "%s", fuzz::fixture_text(c, name).c_str());
+        std::fflush(stderr);
+      }
+      std::string failure = run_case(c, name);
+      if (failure.empty()) continue;
+      ADD_FAILURE() << failure << " (seed 0x" << std::hex << seed << ")\n" << fuzz::fixture_text(c, name);
+      std::ofstream("fuzz_failures.txt", std::ios::app) << fuzz::fixture_text(c, name);
+      if (++failures >= 5) return;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("fuzz (%s): %u %s cases in %.1f s\n", VL_ARCH_NAME, unsigned(cases), fuzz::kind_name(kind), seconds);
+    std::fflush(stdout);
+  }
+}
+
+TEST_F(FuzzCommandStream, FailuresFoundBeforeStayFixed) {
+  for (const fuzz::Case& c : fuzz_regressions()) {
+    EXPECT_EQ(run_case(c, "regression"), "") << fuzz::fixture_text(c, "regression");
+  }
+}
