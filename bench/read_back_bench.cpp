@@ -145,7 +145,7 @@ void read_back_bench() {
                           bench::finish(id);
                         }});
   // 5, 6: what the poll is made of: glClientWaitSync on a fence that has not
-  // signalled, and for comparison the cheapest GL call there is.
+  // signalled; and for comparison glGetError, a GL call that does nothing.
   GLsync own_fence = nullptr;
   candidates.push_back({[&] {
                           for (int k = 0; k < kPolls; ++k) fb.glClientWaitSync(own_fence, 0, 0);
@@ -178,7 +178,8 @@ void read_back_bench() {
   bench::print_table(title + ", vl_execute of a one-command buffer, " + std::to_string(kPolls) +
                          " per run, the rasteriser busy (median of " + std::to_string(kRuns) + ")",
                      "nothing pending", t[3], {{"read-back pending", "", t[4]}}, 1.2);
-  std::printf("  per execute: %.2f us, %.2f us with the poll; the copy was still running after %d of %d runs\n",
+  std::printf("  per execute: %.2f us, %.2f us with the poll; the fence was still unsignalled after the polls\n"
+              "  of %d of %d runs: the poll never waited\n",
               t[3] / kPolls * 1e6, t[4] / kPolls * 1e6, still_pending, polls);
   std::printf("  per call: glClientWaitSync of an unsignalled fence %.2f us, glGetError %.2f us\n",
               t[5] / kPolls * 1e6, t[6] / kPolls * 1e6);
