@@ -10,9 +10,10 @@
 Renderer* current_renderer = nullptr;
 
 const char* const kUniformNames[kUniformCount] = {
-    "modelView",   "smoothShading", "texturing",     "envMode",        "envColor",   "fogging",
-    "fogMode",     "fogParams",     "fogColor",      "alphaTesting",   "alphaFunction",
-    "alphaReference", "clampRange", "chromaMode",    "chromaLower",    "chromaUpper",
+    "modelView",     "smoothShading", "texturing",      "envMode",
+    "envColor",      "fogging",       "fogMode",        "fogParams",
+    "fogColor",      "alphaTesting",  "alphaFunction",  "alphaReference",
+    "clampRange",    "chromaMode",    "chromaLower",    "chromaUpper",
 };
 
 namespace {

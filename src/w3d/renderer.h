@@ -1,6 +1,7 @@
 // The W3D renderer of one core context: state mirrored for the shaders,
 // vertex batching and drawing. Every operation but create/destroy and the
-// current-renderer bookkeeping works on current_renderer.
+// current-renderer bookkeeping works on current_renderer. The records
+// themselves are in w3d/renderer_state.h, for the renderer's own files.
 #pragma once
 #include <cstdint>
 
