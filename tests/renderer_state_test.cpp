@@ -264,6 +264,20 @@ TEST_F(RendererState, DestroyDropsTheBatchAndLeavesNoneCurrent) {
   for (GLuint p : programs) EXPECT_FALSE(is_program(p));
 }
 
+TEST_F(RendererState, DiscardMakesNoGlCall) {
+  // For a GL context that cannot be made current any more: the record goes,
+  // GL's objects are left to go with their context.
+  auto is_program = rt::gl_proc<PFNGLISPROGRAMPROC>("glIsProgram");
+  Renderer* other = create_renderer(100, 100);
+  ASSERT_NE(other, nullptr);
+  const GLuint programs[2] = {other->main_program, other->depth_program};
+  discard_renderer(other);
+  EXPECT_FALSE(has_current_renderer());
+  for (GLuint p : programs) EXPECT_TRUE(is_program(p));
+  fresh();
+  for (GLuint p : programs) gl33_entry_points.glDeleteProgram(p);
+}
+
 // ---------------------------------------------------------------------------
 // Shader failures: compile_shader logs the compiler's words, link_program the
 // linker's, and create_renderer gives up without a renderer.
