@@ -96,6 +96,25 @@ const char* const kDeepCommands[] = {
     "glAreTexturesResident", "glPrioritizeTextures", "glGetTexLevelParameteriv", "glEnable", "glRectfv",
 };
 
+// Arguments by which GL itself sizes the work of a command, not the memory
+// it touches: a list range of a billion names, an evaluator mesh of 2^62
+// points or, on a core context (no client arrays to bound it), a draw of two
+// billion vertices would keep GL busy for minutes. They get no argument
+// larger than `largest`; everything else about them is fuzzed.
+struct WorkArgument {
+  const char* name;
+  uint32_t word;
+  uint32_t largest;
+  bool core_only;
+};
+constexpr WorkArgument kWorkArguments[] = {
+    {"glGenLists", 1, 1u << 16, false},   {"glDeleteLists", 2, 1u << 16, false},
+    {"glEvalMesh1", 2, 1u << 12, false},  {"glEvalMesh1", 3, 1u << 12, false},
+    {"glEvalMesh2", 2, 1u << 10, false},  {"glEvalMesh2", 3, 1u << 10, false},
+    {"glEvalMesh2", 4, 1u << 10, false},  {"glEvalMesh2", 5, 1u << 10, false},
+    {"glDrawArrays", 3, 1u << 20, true},  {"glDrawElements", 2, 1u << 20, true},
+};
+
 struct W3dCount {
   uint16_t opcode;
   uint16_t words;  // 0: 16n + 2 (0x8002) or 16n + 8 (0x800F)
@@ -193,12 +212,17 @@ class Generator {
     }
   }
 
-  void pass_through_command(std::vector<uint32_t>& w) {
+  void pass_through_command(ContextKind kind, std::vector<uint32_t>& w) {
     uint32_t op = chance(50) ? 1 + below(kPassThroughOpcodeCount) : opcode(kDeepCommands[below(std::size(kDeepCommands))]);
     uint32_t words = pass_through_table[op - 1].word_count;
     if (chance(3)) words = 1 + below(words + 2);  // a wrong count: a bad command
+    size_t header = w.size();
     w.push_back(op << 16 | words);
     for (uint32_t i = 1; i < words; ++i) w.push_back(word());
+    for (const WorkArgument& a : kWorkArguments) {
+      if (a.word < words && opcode(a.name) == op && (is_core(kind) || !a.core_only) && w[header + a.word] > a.largest)
+        w[header + a.word] %= a.largest + 1;
+    }
   }
 
   void w3d_vertex(std::vector<uint32_t>& w) {
@@ -268,7 +292,7 @@ class Generator {
     uint32_t w3d_share = is_core(kind) ? 40 : 10;
     if (family < w3d_share) w3d_command(w);
     else if (family < w3d_share + 20) extension_command(w);
-    else pass_through_command(w);
+    else pass_through_command(kind, w);
   }
 
   Case generate(ContextKind kind, const std::vector<uint32_t>& known_good) {

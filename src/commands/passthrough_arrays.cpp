@@ -234,9 +234,11 @@ bool within_own_block(const EnabledArray& a, uint64_t extent, const HostBlock* o
 
 }  // namespace
 
-bool client_arrays_allow(AddressResolver resolve, uint64_t last_element, const HostBlock* own, size_t own_count) {
+bool client_arrays_allow(AddressResolver resolve, uint64_t last_element, const HostBlock* own, size_t own_count,
+                         bool* any_enabled) {
   Snapshot& s = current_snapshot();
   if (!s.valid && !read_snapshot(s)) return false;
+  if (any_enabled) *any_enabled = s.count > 0;
   for (int i = 0; i < s.count; ++i) {
     const EnabledArray& a = s.arrays[i];
     if (!a.pointer || a.element == 0) return false;
@@ -284,12 +286,23 @@ bool reads_client_arrays() { return !has_current_renderer(); }
 
 }  // namespace
 
+// With no array enabled a draw of a legacy context has no effect at all, yet
+// GL may still walk every element of a count up to 2^31: it gets count 0,
+// which GL checks as it checks the rest.
 bool draw_arrays_handler(const CommandView& command, uint32_t* result) {
   constexpr auto& words = GlPrototype<&glDrawArrays>::words;
+  GLenum mode = command.word(words[0]);
   int32_t first = int32_t(command.word(words[1]));
   int32_t count = int32_t(command.word(words[2]));
   if (count > 0 && reads_client_arrays()) {
-    if (first < 0 || !client_arrays_allow(command.resolve, uint64_t(first) + uint64_t(count) - 1)) return true;
+    bool any_enabled = false;
+    if (first < 0 || !client_arrays_allow(command.resolve, uint64_t(first) + uint64_t(count) - 1, nullptr, 0,
+                                          &any_enabled))
+      return true;
+    if (!any_enabled) {
+      glDrawArrays(mode, first, 0);
+      return true;
+    }
   }
   return pass_through<&glDrawArrays>(command, result);
 }
@@ -318,7 +331,9 @@ bool draw_elements_handler(const CommandView& command, uint32_t*) {
       }
       if (index > largest) largest = index;
     }
-    if (!client_arrays_allow(command.resolve, largest)) return true;
+    bool any_enabled = false;
+    if (!client_arrays_allow(command.resolve, largest, nullptr, 0, &any_enabled)) return true;
+    if (!any_enabled) count = 0;
   }
   glDrawElements(mode, count, type, indices.host);
   return true;

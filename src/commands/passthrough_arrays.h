@@ -21,8 +21,9 @@ struct HostBlock {
 // emulated memory that backs them all, or in one of the `own` blocks with
 // room for them. False when an array cannot be accounted for, or GL's state
 // cannot be read (between glBegin and glEnd after a change of arrays).
+// `any_enabled` tells whether GL has any client array enabled.
 bool client_arrays_allow(AddressResolver resolve, uint64_t last_element, const HostBlock* own = nullptr,
-                         size_t own_count = 0);
+                         size_t own_count = 0, bool* any_enabled = nullptr);
 
 // GL's client-array state of the current context changed (or may have).
 void client_arrays_changed();
