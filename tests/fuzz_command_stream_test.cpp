@@ -31,7 +31,7 @@ constexpr int kHeight = 48;
 constexpr uint64_t kDefaultSeed = 0x5EEDF00DCAFEull;
 // Cases per context kind: code runs several times slower under the 32-bit
 // emulation, and CI gives each architecture about two minutes for this.
-constexpr uint32_t kDefaultCases = sizeof(void*) == 8 ? 1200 : 150;
+constexpr uint32_t kDefaultCases = sizeof(void*) == 8 ? 6000 : 1500;
 
 const fuzz::Case* running_case = nullptr;
 std::string running_name;

@@ -16,7 +16,16 @@ struct FuzzRegression {
 };
 
 inline std::vector<fuzz::Case> fuzz_regressions() {
+  // The last bytes of the main region: a guard page follows 0x3100000.
   static const FuzzRegression kRows[] = {
+      // A matrix query whose 64 bytes ran past the end of backed memory.
+      {"matrix query at the end of memory", fuzz::kLegacy, {}, {0x00680003, 0x0BA6, 0x030FFFFC}, 12, false, {}},
+      // A vertex array of one element at the end of memory, drawn as eight
+      // points, then a colour array GL kept enabled with no pointer at all.
+      {"kept arrays read past the end of memory", fuzz::kLegacy, {{0x030FFFF8, {0, 0, 0, 0, 0, 0, 0, 0}}},
+       {0x014F0005, 2, 0x1406, 0, 0x030FFFF8, 0x004A0002, 0x8074, 0x00420004, 0, 0, 8,
+        0x004A0002, 0x8076, 0x00420004, 0, 0, 1},
+       68, false, {}},
   };
   std::vector<fuzz::Case> cases;
   for (const FuzzRegression& row : kRows)

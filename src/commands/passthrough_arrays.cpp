@@ -259,6 +259,8 @@ void look_at_client_arrays() {
 }
 
 void note_array_pointer(uint32_t address, const void* host, bool interleaved) {
+  // A core context has no client arrays: nothing was set, and GL is not asked.
+  if (has_current_renderer()) return;
   if (host && address) {
     remember_pointer(host, address);
     if (interleaved) {
