@@ -12,6 +12,7 @@
 #include "test_host.h"
 #include "w3d/processor.h"
 #include "w3d/processor_memory.h"
+#include "w3d/processor_commands.h"
 #include "w3d/processor_tables.h"
 #include "w3d/processor_textures.h"
 #include "w3d/processor_trace.h"

@@ -21,15 +21,15 @@ bool textured(const VertexState& state) {
   return (state.flags & kW3dVertexTexture) && state.texture_enabled;
 }
 
-// Words 2 to 6 of a begin header, shared by the begin commands and 0x8016;
+// Words 2 to 6 of a begin header, the same in the begin commands and 0x8016;
 // binds the texture when the primitive asks for texturing.
 void take_begin_header(const CommandView& view, uint32_t mode) {
   vertex_state.line_offset = is_line_mode(mode) ? 0.5f : 0.0f;
-  vertex_state.flags = view.word(2);
-  vertex_state.texture_enabled = view.word(3) != 0;
-  vertex_state.texture_width = float(int32_t(view.word(5)));
-  vertex_state.texture_height = float(int32_t(view.word(6)));
-  if (textured(vertex_state)) bind_texture(GL_TEXTURE_2D, view.word(4));
+  vertex_state.flags = view.word(W3dBegin::kVertexFlags);
+  vertex_state.texture_enabled = view.word(W3dBegin::kTextureEnabled) != 0;
+  vertex_state.texture_width = float(int32_t(view.word(W3dBegin::kTextureWidth)));
+  vertex_state.texture_height = float(int32_t(view.word(W3dBegin::kTextureHeight)));
+  if (textured(vertex_state)) bind_texture(GL_TEXTURE_2D, view.word(W3dBegin::kTextureName));
 }
 
 // Byte order of the components of a 0x8016 colour element, chosen by the
@@ -53,10 +53,6 @@ const ColorOrder* color_order(uint32_t format) {
   return nullptr;
 }
 
-constexpr uint32_t kColorFloats = 0x40000000;
-constexpr uint32_t kColorBytes = 0x80000000;
-constexpr uint32_t kNoIndexArray = 0xFFFFFFFF;
-
 // The operand words of 0x8016.
 struct DrawArrays {
   uint32_t vertices, vertex_stride, vertex_format;
@@ -67,21 +63,21 @@ struct DrawArrays {
 
 DrawArrays decode_draw_arrays(const CommandView& view) {
   DrawArrays d;
-  d.vertices = view.word(7);
-  d.vertex_stride = view.word(8);
-  d.vertex_format = view.word(9);
-  d.colors = view.word(10);
-  d.color_stride = view.word(11);
-  d.color_format = view.word(12);
-  d.texcoords = view.word(13);
-  d.texcoord_stride = view.word(14);
-  d.v_offset = view.word(15);
-  d.w_offset = view.word(16);
-  d.texcoord_flags = view.word(17);
-  d.index_type = view.word(18);
-  d.indices = view.word(19);
-  d.first = view.word(20);
-  d.count = view.word(21);
+  d.vertices = view.word(W3dDrawArrays::kVertices);
+  d.vertex_stride = view.word(W3dDrawArrays::kVertexStride);
+  d.vertex_format = view.word(W3dDrawArrays::kVertexFormat);
+  d.colors = view.word(W3dDrawArrays::kColors);
+  d.color_stride = view.word(W3dDrawArrays::kColorStride);
+  d.color_format = view.word(W3dDrawArrays::kColorFormat);
+  d.texcoords = view.word(W3dDrawArrays::kTexcoords);
+  d.texcoord_stride = view.word(W3dDrawArrays::kTexcoordStride);
+  d.v_offset = view.word(W3dDrawArrays::kVOffset);
+  d.w_offset = view.word(W3dDrawArrays::kWOffset);
+  d.texcoord_flags = view.word(W3dDrawArrays::kTexcoordFlags);
+  d.index_type = view.word(W3dDrawArrays::kIndexType);
+  d.indices = view.word(W3dDrawArrays::kIndices);
+  d.first = view.word(W3dDrawArrays::kFirst);
+  d.count = view.word(W3dDrawArrays::kCount);
   return d;
 }
 
@@ -120,7 +116,7 @@ void dump_vertex(const DrawArrays& d, AddressResolver resolve, uint32_t j, bool 
 void set_element_color(const DrawArrays& d, AddressResolver resolve, uint32_t j) {
   uint32_t ca = d.colors + j * d.color_stride;
   const ColorOrder* order = color_order(d.color_format & 0xFF);
-  if (d.color_format & kColorFloats) {
+  if (d.color_format & kW3dColorFloats) {
     float c[4];
     for (uint32_t k = 0; k < 4; ++k) c[k] = guest_f32(resolve, ca + 4 * k);
     if (!order) return;
@@ -128,7 +124,7 @@ void set_element_color(const DrawArrays& d, AddressResolver resolve, uint32_t j)
       set_color_rgb(c[order->red], c[order->green], c[order->blue]);
     else
       set_color_rgba(c[order->red], c[order->green], c[order->blue], c[order->alpha]);
-  } else if (d.color_format & kColorBytes) {
+  } else if (d.color_format & kW3dColorBytes) {
     uint32_t c[4];
     for (uint32_t k = 0; k < 4; ++k) c[k] = guest_u8(resolve, ca + k);
     if (!order) return;
@@ -147,7 +143,7 @@ void set_element_texcoord(const DrawArrays& d, AddressResolver resolve, uint32_t
   float w = guest_f32(resolve, ta + d.w_offset);
   float s = u * w;
   float t = v * w;
-  if (!(d.texcoord_flags & 1)) {
+  if (!(d.texcoord_flags & kW3dTexcoordsNormalised)) {
     s = s / vertex_state.texture_width;
     t = t / vertex_state.texture_height;
   }
@@ -180,19 +176,19 @@ void emit_element_position(const DrawArrays& d, AddressResolver resolve, uint32_
 }  // namespace
 
 void w3d_begin_from_header(const CommandView& view) {
-  uint32_t mode = view.word(1);
+  uint32_t mode = view.word(W3dBegin::kMode);
   take_begin_header(view, mode);
   begin_primitive(mode);
 }
 
 void w3d_emit_vertex_record(const CommandView& view, int32_t first_word) {
   uint32_t k = uint32_t(first_word);
-  float x = view.f32(k);
-  float y = view.f32(k + 1);
+  float x = view.f32(k + W3dRecord::kX);
+  float y = view.f32(k + W3dRecord::kY);
   if (textured(vertex_state)) {
-    float w = view.f32(k + 4);
-    float u = view.f32(k + 5);
-    float v = view.f32(k + 6);
+    float w = view.f32(k + W3dRecord::kW);
+    float u = view.f32(k + W3dRecord::kU);
+    float v = view.f32(k + W3dRecord::kV);
     float tw = vertex_state.texture_width;
     float th = vertex_state.texture_height;
     if (vertex_state.flags & kW3dVertexPerspective)
@@ -201,11 +197,12 @@ void w3d_emit_vertex_record(const CommandView& view, int32_t first_word) {
       set_texcoord_st(u / tw, v / th);
   }
   if (vertex_state.flags & kW3dVertexColor)
-    set_color_rgba(view.f32(k + 8), view.f32(k + 9), view.f32(k + 10), view.f32(k + 11));
+    set_color_rgba(view.f32(k + W3dRecord::kRed), view.f32(k + W3dRecord::kGreen), view.f32(k + W3dRecord::kBlue),
+                   view.f32(k + W3dRecord::kAlpha));
   x += vertex_state.line_offset;
   y += vertex_state.line_offset;
   if (vertex_state.flags & (kW3dVertexDepth | kW3dVertexFog))
-    emit_vertex_xyz(x, y, float(words_to_f64(view.word(k + 2), view.word(k + 3))));
+    emit_vertex_xyz(x, y, float(words_to_f64(view.word(k + W3dRecord::kZ), view.word(k + W3dRecord::kZ + 1))));
   else
     emit_vertex_xy(x, y);
 }
@@ -220,27 +217,27 @@ void w3d_begin(const CommandView& view, uint32_t*) { w3d_begin_from_header(view)
 // Feeds the open primitive; without one the vertices are dropped by the
 // renderer while their colours and coordinates still become current.
 void w3d_vertices(const CommandView& view, uint32_t*) {
-  uint32_t records = view.word(1);
+  uint32_t records = view.word(W3dVertices::kRecordCount);
   for (uint32_t r = 0; r < records; ++r)
-    w3d_emit_vertex_record(view, int32_t(2 + kW3dRecordWords * r));
+    w3d_emit_vertex_record(view, int32_t(W3dVertices::kFirstRecord + W3dRecord::kWords * r));
 }
 
 void w3d_end(const CommandView&, uint32_t*) { end_primitive(); }
 
 void w3d_primitive(const CommandView& view, uint32_t*) {
   w3d_begin_from_header(view);
-  uint32_t records = view.word(7);
+  uint32_t records = view.word(W3dPrimitive::kRecordCount);
   for (uint32_t r = 0; r < records; ++r)
-    w3d_emit_vertex_record(view, int32_t(8 + kW3dRecordWords * r));
+    w3d_emit_vertex_record(view, int32_t(W3dPrimitive::kFirstRecord + W3dRecord::kWords * r));
   end_primitive();
 }
 
 void w3d_draw_arrays(const CommandView& view, uint32_t*) {
   uint32_t mode;
-  if (!w3d_lookup(kW3dPrimitiveModes, view.word(1), mode)) return;
+  if (!w3d_lookup(kW3dPrimitiveModes, view.word(W3dDrawArrays::kPrimitive), mode)) return;
   take_begin_header(view, mode);
   DrawArrays d = decode_draw_arrays(view);
-  if (d.index_type > 2 && d.index_type != kNoIndexArray) return;
+  if (d.index_type > 2 && d.index_type != kW3dNoIndexArray) return;
   bool positions = d.vertices != 0 && d.vertex_format <= 2;
   if (positions && d.count > kW3dMaxDrawArraysVertices) return;
   bool colors = d.colors != 0 && (vertex_state.flags & kW3dVertexColor);

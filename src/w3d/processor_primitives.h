@@ -3,13 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "commands/command_view.h"
-
-// Vertex flags of a begin header.
-constexpr uint32_t kW3dVertexTexture = 0x100;
-constexpr uint32_t kW3dVertexPerspective = 0x200;
-constexpr uint32_t kW3dVertexColor = 0x400;
-constexpr uint32_t kW3dVertexDepth = 0x800;
-constexpr uint32_t kW3dVertexFog = 0x4000;
+#include "common/protocol.h"
 
 // The header of the latest begin, of any context: the vertex records that
 // follow are converted under it.

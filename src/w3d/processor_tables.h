@@ -1,77 +1,9 @@
-// The fixed tables of the W3D command set: word counts per opcode, and the
-// small W3D numbers turned into GL enumerations. Every table is indexed by
-// the W3D number; a number past the last row is not in the table.
+// The small W3D numbers turned into GL enumerations. Every table is indexed
+// by the W3D number; a number past the last row is not in the table.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "commands/command_view.h"
 #include "common/gl.h"
-
-constexpr uint32_t kW3dFirstOpcode = 0x8000;
-constexpr uint32_t kW3dLastOpcode = 0x8021;
-// Vertex records per 0x8002 or 0x800F command.
-constexpr uint32_t kW3dMaxRecords = 256;
-constexpr uint32_t kW3dRecordWords = 16;
-
-// Word count of one opcode, header included. Commands that carry vertex
-// records have `words` fixed words plus 16 per record, the record count
-// being word `record_count_word` (0 for commands without records).
-struct W3dCommandSize {
-  uint16_t words;
-  uint8_t record_count_word;
-};
-
-inline constexpr W3dCommandSize kW3dCommandSizes[] = {
-    {1, 0},   // 0x8000 init shading
-    {7, 0},   // 0x8001 begin
-    {2, 1},   // 0x8002 vertices: 16n + 2, n = w1
-    {1, 0},   // 0x8003 end
-    {3, 0},   // 0x8004 set state
-    {3, 0},   // 0x8005 blend function
-    {3, 0},   // 0x8006 alpha function
-    {8, 0},   // 0x8007 fog
-    {2, 0},   // 0x8008 depth function
-    {2, 0},   // 0x8009 logic operation
-    {5, 0},   // 0x800A colour mask
-    {5, 0},   // 0x800B current colour
-    {5, 0},   // 0x800C scissor
-    {5, 0},   // 0x800D clear colour
-    {1, 0},   // 0x800E clear depth
-    {8, 7},   // 0x800F primitive: 16n + 8, n = w7
-    {6, 0},   // 0x8010 create texture
-    {2, 0},   // 0x8011 delete texture
-    {4, 0},   // 0x8012 texture filter
-    {7, 0},   // 0x8013 texture environment
-    {8, 0},   // 0x8014 texture wrap
-    {10, 0},  // 0x8015 update texture
-    {22, 0},  // 0x8016 draw arrays
-    {2, 0},   // 0x8017 point size
-    {2, 0},   // 0x8018 line width
-    {5, 0},   // 0x8019 read depth span
-    {6, 0},   // 0x801A write depth span
-    {4, 0},   // 0x801B stencil function
-    {4, 0},   // 0x801C stencil operation
-    {2, 0},   // 0x801D stencil mask
-    {2, 0},   // 0x801E clear stencil
-    {5, 0},   // 0x801F read stencil span
-    {8, 0},   // 0x8020 write stencil block
-    {5, 0},   // 0x8021 chroma key
-};
-static_assert(sizeof kW3dCommandSizes / sizeof kW3dCommandSizes[0] ==
-                  kW3dLastOpcode - kW3dFirstOpcode + 1,
-              "one size per W3D opcode");
-
-// Whether the command's word count is exactly its opcode's. The opcode must
-// lie in 0x8000..0x8021. For the record-carrying commands only the record
-// count word is read, and only once the command is long enough to hold it.
-inline bool w3d_word_count_matches(const CommandView& view) {
-  const W3dCommandSize& size = kW3dCommandSizes[view.opcode() - kW3dFirstOpcode];
-  if (size.record_count_word == 0) return view.word_count == size.words;
-  if (view.word_count < size.words) return false;
-  uint32_t records = view.word(size.record_count_word);
-  if (records > kW3dMaxRecords) return false;
-  return view.word_count == kW3dRecordWords * records + size.words;
-}
 
 // Looks `number` up in `table`: false when it lies past the last row.
 template <size_t N>

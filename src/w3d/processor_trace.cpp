@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "w3d/processor.h"
+#include "w3d/processor_commands.h"
 
 namespace {
 
@@ -9,10 +10,6 @@ constexpr size_t kLineSize = 320;
 constexpr size_t kStopAfterLength = 299;
 constexpr uint32_t kLastTracedWord = 21;
 constexpr uint32_t kElidedFromWords = 23;
-
-bool is_texture_command(uint16_t opcode) {
-  return (opcode >= 0x8010 && opcode <= 0x8015) || opcode == 0x8021;
-}
 
 // Appends to a NUL-terminated line, cutting off what does not fit.
 template <typename... Args>
@@ -24,7 +21,10 @@ void append(char (&line)[kLineSize], const char* format, Args... args) {
 }  // namespace
 
 bool w3d_command_traced(uint16_t opcode) {
-  return trace_current_buffer || (trace_texture_commands && is_texture_command(opcode));
+  if (trace_current_buffer) return true;
+  if (!trace_texture_commands) return false;
+  const W3dCommand* command = find_w3d_command(opcode);
+  return command && command->texture_trace;
 }
 
 std::string format_w3d_trace_line(const CommandView& view, uint32_t result, bool executed) {
