@@ -2,6 +2,7 @@
 // the GL calls of a draw (recorded on their way to GL), the bounds and the
 // pictures drawn on a legacy GL context of the test's own.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "commands/client_arrays.h"
@@ -347,7 +348,7 @@ TEST_F(ClientArrayDrawTest, SetsUpEveryArrayInOrderAroundTheDraw) {
   for (uint32_t i = 0; i < 8; ++i) th::guest().put_u16(d.arrays[3].address + 2 * i, uint16_t(10 * i));
   GlSpyScope spy;
   draw(d);
-  EXPECT_EQ(gl_spy_texts(), (Texts{
+  EXPECT_EQ(gl_spy_state_texts(), (Texts{
                                 "glPushClientAttrib(0x2)",
                                 "glEnableClientState(0x8074)",
                                 "glVertexPointer(3, 0x1406, 0)",
@@ -364,6 +365,15 @@ TEST_F(ClientArrayDrawTest, SetsUpEveryArrayInOrderAroundTheDraw) {
                                 "glDrawArrays(0x0, 5, 3)",
                                 "glPopClientAttrib()",
                             }));
+  // Between the set-up and the draw, the kept-array check asks GL about the
+  // arrays of every client unit (the copies are what GL must find there).
+  Texts all = gl_spy_texts();
+  auto last_setup = std::find(all.begin(), all.end(), "glDisableClientState(0x8079)");
+  auto draw_call = std::find(all.begin(), all.end(), "glDrawArrays(0x0, 5, 3)");
+  ASSERT_LT(last_setup, draw_call);
+  for (const char* unit : {"glClientActiveTexture(0x84c0)", "glClientActiveTexture(0x84c1)"})
+    EXPECT_NE(std::find(last_setup, draw_call, unit), draw_call) << unit;
+  EXPECT_NE(std::find(last_setup, draw_call, "glGetIntegerv(0x8078)"), draw_call);
   // Both draws convert from element 0: eight elements for first 5, count 3.
   EXPECT_EQ(gl_spy_find("glVertexPointer")->floats, vertices);
   EXPECT_EQ(gl_spy_find("glColorPointer")->bytes, colours);
@@ -379,7 +389,7 @@ TEST_F(ClientArrayDrawTest, WithoutAClientUnitSelectorBothTextureArraysLandOnThe
   GlSpyScope spy;
   extension_entry_points.client_active_texture = nullptr;
   draw(d);
-  Texts texts = gl_spy_texts();
+  Texts texts = gl_spy_state_texts();
   ASSERT_EQ(texts.size(), 12u);
   // Unit 1's set-up comes last, so its disabled state is what the draw uses.
   EXPECT_EQ(Texts(texts.begin() + 4, texts.begin() + 7),

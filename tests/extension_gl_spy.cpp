@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include "commands/extensions.h"
+#include "import_patch.h"
 
 namespace {
 
@@ -129,61 +131,25 @@ void APIENTRY spy_client_active_texture(GLenum unit) {
   g_saved_extensions.client_active_texture(unit);
 }
 
-// This executable's import slot for opengl32's `name`.
-void** import_slot(const char* name) {
-  auto* base = reinterpret_cast<uint8_t*>(GetModuleHandleA(nullptr));
-  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp) {
-    if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), "opengl32.dll") != 0) continue;
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), name) == 0)
-        return reinterpret_cast<void**>(&slots->u1.Function);
-    }
-  }
-  return nullptr;
-}
-
-// Swaps the import slot of `name` with `replacement`; the old value goes to `real`.
-template <typename F>
-void swap_import(const char* name, F replacement, F& real) {
-  void** slot = import_slot(name);
-  if (!slot) {
-    std::fprintf(stderr, "gl spy: no import of %s\n", name);
-    std::abort();
-  }
-  DWORD old;
-  VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
-  void* previous = *slot;
-  *slot = reinterpret_cast<void*>(replacement);
-  VirtualProtect(slot, sizeof *slot, old, &old);
-  real = reinterpret_cast<F>(previous);
-}
+// The import patches in force while recording; each puts its slot back when
+// it goes.
+std::vector<std::unique_ptr<th::ImportPatch>> g_patches;
 
 template <typename F>
-void restore_import(const char* name, F real) {
-  F ignored;
-  swap_import(name, real, ignored);
+void patch(const char* name, F spy, F& real) {
+  g_patches.push_back(std::make_unique<th::ImportPatch>("opengl32.dll", name, reinterpret_cast<void*>(spy)));
+  real = reinterpret_cast<F>(g_patches.back()->original());
 }
 
-#define VL_SPY_IMPORTS(X)                                  \
-  X("glPushClientAttrib", spy_push, real_push)             \
-  X("glPopClientAttrib", spy_pop, real_pop)                \
-  X("glEnableClientState", spy_enable, real_enable)        \
-  X("glDisableClientState", spy_disable, real_disable)     \
-  X("glVertexPointer", spy_vertex_pointer, real_vertex_pointer) \
-  X("glColorPointer", spy_color_pointer, real_color_pointer) \
-  X("glTexCoordPointer", spy_tex_coord_pointer, real_tex_coord_pointer) \
-  X("glDrawArrays", spy_draw_arrays, real_draw_arrays)     \
-  X("glDrawElements", spy_draw_elements, real_draw_elements) \
-  X("glGetFloatv", spy_get_floatv, real_get_floatv)        \
-  X("glGetIntegerv", spy_get_integerv, real_get_integerv)  \
-  X("glIsEnabled", spy_is_enabled, real_is_enabled)
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool is_query(const std::string& text) { return starts_with(text, "glGet") || starts_with(text, "glIsEnabled"); }
+
+// A call that acts on the selected client texture unit's arrays.
+bool is_array_call(const std::string& text) {
+  return starts_with(text, "glEnableClientState") || starts_with(text, "glDisableClientState") ||
+         text.find("Pointer(") != std::string::npos;
+}
 
 }  // namespace
 
@@ -192,9 +158,18 @@ void start_gl_spy(bool forward_draws) {
   g_calls.clear();
   g_pointers.clear();
   g_forward_draws = forward_draws;
-#define VL_SWAP(name, spy, real) swap_import(name, &spy, real);
-  VL_SPY_IMPORTS(VL_SWAP)
-#undef VL_SWAP
+  patch("glPushClientAttrib", &spy_push, real_push);
+  patch("glPopClientAttrib", &spy_pop, real_pop);
+  patch("glEnableClientState", &spy_enable, real_enable);
+  patch("glDisableClientState", &spy_disable, real_disable);
+  patch("glVertexPointer", &spy_vertex_pointer, real_vertex_pointer);
+  patch("glColorPointer", &spy_color_pointer, real_color_pointer);
+  patch("glTexCoordPointer", &spy_tex_coord_pointer, real_tex_coord_pointer);
+  patch("glDrawArrays", &spy_draw_arrays, real_draw_arrays);
+  patch("glDrawElements", &spy_draw_elements, real_draw_elements);
+  patch("glGetFloatv", &spy_get_floatv, real_get_floatv);
+  patch("glGetIntegerv", &spy_get_integerv, real_get_integerv);
+  patch("glIsEnabled", &spy_is_enabled, real_is_enabled);
   load_extension_entry_points();
   g_saved_extensions = extension_entry_points;
   if (extension_entry_points.client_active_texture)
@@ -204,9 +179,7 @@ void start_gl_spy(bool forward_draws) {
 
 void stop_gl_spy() {
   if (!g_active) return;
-#define VL_RESTORE(name, spy, real) restore_import(name, real);
-  VL_SPY_IMPORTS(VL_RESTORE)
-#undef VL_RESTORE
+  g_patches.clear();
   extension_entry_points = g_saved_extensions;
   g_active = false;
 }
@@ -216,6 +189,22 @@ const std::vector<GlCall>& gl_spy_calls() { return g_calls; }
 std::vector<std::string> gl_spy_texts() {
   std::vector<std::string> texts;
   for (const GlCall& c : g_calls) texts.push_back(c.text);
+  return texts;
+}
+
+std::vector<std::string> gl_spy_state_texts() {
+  std::vector<std::string> texts;
+  std::string selection;  // a unit selection not yet acted on
+  for (const GlCall& c : g_calls) {
+    if (is_query(c.text)) continue;
+    if (starts_with(c.text, "glClientActiveTexture")) {
+      selection = c.text;
+      continue;
+    }
+    if (!selection.empty() && is_array_call(c.text)) texts.push_back(selection);
+    selection.clear();
+    texts.push_back(c.text);
+  }
   return texts;
 }
 

@@ -1,6 +1,7 @@
 // A recorder of the GL calls the library's linked code makes while drawing
 // client arrays: the client-array set-up, the draws, the state queries of the
-// dump and the fetched client-texture-unit selector. Calls still reach GL.
+// dump and of the kept-array check, and the client-texture-unit selector of
+// the extension record. Calls still reach GL.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +26,10 @@ void start_gl_spy(bool forward_draws = true);
 void stop_gl_spy();
 const std::vector<GlCall>& gl_spy_calls();
 std::vector<std::string> gl_spy_texts();
+// The calls that change what GL draws, in order: the texts without the state
+// queries, and without client-unit selections that no array call follows
+// (the kept-array check selects each unit only to ask about it).
+std::vector<std::string> gl_spy_state_texts();
 // The recorded call whose text starts with `prefix`, or null.
 const GlCall* gl_spy_find(const std::string& prefix);
 

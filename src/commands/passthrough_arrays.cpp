@@ -161,24 +161,10 @@ Snapshot& current_snapshot() {
 }
 
 // One value of GL state, or -1 when GL gives none (between glBegin and glEnd).
-// Read as a double: every value asked for here is an enumeration, a count
-// or a flag, exact in a double.
 GLint query(GLenum pname) {
-  GLdouble value = -1;
-  glGetDoublev(pname, &value);
-  return value < 0 || value > 2147483647.0 ? -1 : GLint(value);
-}
-
-// The client texture unit selector, fetched for this check alone.
-PFNGLCLIENTACTIVETEXTUREPROC client_unit_selector() {
-  static bool fetched = false;
-  static PFNGLCLIENTACTIVETEXTUREPROC selector = nullptr;
-  if (!fetched) {
-    fetched = true;
-    selector = reinterpret_cast<PFNGLCLIENTACTIVETEXTUREPROC>(
-        reinterpret_cast<void*>(wglGetProcAddress("glClientActiveTexture")));
-  }
-  return selector;
+  GLint value = -1;
+  glGetIntegerv(pname, &value);
+  return value;
 }
 
 int gl_version() {
@@ -217,7 +203,8 @@ bool read_snapshot(Snapshot& s) {
     if (version >= q.since_version && !read_array(q, s)) return false;
   // Texture coordinates come per client texture unit. Only the client-array
   // draw selects another unit, after fetching the entry point.
-  PFNGLCLIENTACTIVETEXTUREPROC select_unit = extension_entry_points.loaded ? client_unit_selector() : nullptr;
+  PFNGLCLIENTACTIVETEXTUREPROC select_unit =
+      extension_entry_points.loaded ? extension_entry_points.client_active_texture : nullptr;
   if (!select_unit) {
     if (!read_array(kTexCoordArray, s)) return false;
   } else {
