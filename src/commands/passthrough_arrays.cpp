@@ -253,6 +253,12 @@ bool client_arrays_allow(AddressResolver resolve, uint64_t last_element, const H
 
 void client_arrays_changed() { current_snapshot().valid = false; }
 
+void forget_client_arrays() {
+  for (KeptPointer& row : kept_pointers) row = {};
+  for (Snapshot& s : snapshots) s = {};
+  use_clock = 0;
+}
+
 void look_at_client_arrays() {
   if (has_current_renderer()) return;  // a core context has no client arrays
   Snapshot& s = current_snapshot();

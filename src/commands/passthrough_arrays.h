@@ -31,3 +31,7 @@ void client_arrays_changed();
 // Reads GL's client-array state now, while GL can still be asked: before a
 // command that may open glBegin, where glArrayElement cannot.
 void look_at_client_arrays();
+
+// Forgets every kept pointer and snapshot, as at load. For the white-box
+// tests, which start each from load state.
+void forget_client_arrays();

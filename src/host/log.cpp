@@ -14,6 +14,11 @@ void write_log_line(const char* text) {
   log_stream->flush();
 }
 
+void close_log() {
+  delete log_stream;
+  log_stream = nullptr;
+}
+
 // The text is read byte by byte, each byte resolved on its own: it ends at
 // its NUL, or where it runs into memory the guest does not own or that does
 // not continue the bytes before it in host memory.

@@ -3,3 +3,8 @@
 
 // Appends one line and flushes; the file is created at the first message.
 void write_log_line(const char* text);
+
+// Closes the file as if the library had just been loaded: the next line
+// creates it afresh in the then-current directory. For the white-box tests,
+// which start each from load state; the library itself never closes it.
+void close_log();

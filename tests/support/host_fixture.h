@@ -9,6 +9,7 @@
 #include "host/exports.h"
 #include "host/settings.h"
 #include "env.h"
+#include "process_state.h"
 #include "test_host.h"
 #include "w3d/processor.h"
 
@@ -21,8 +22,8 @@ class HostTest : public ::testing::Test {
     saved_dir_ = th::current_dir();
     SetCurrentDirectoryA(th::make_temp_dir().c_str());
     th::guest().reset();
-    uni_resolve = &th::guest_resolve;
     reset_process_state();
+    uni_resolve = &th::guest_resolve;
     window_ = th::create_emulator_window(window_width, window_height);
   }
 
@@ -81,15 +82,5 @@ class HostTest : public ::testing::Test {
   HWND window_ = nullptr;
 
  private:
-  static void reset_process_state() {
-    next_context_id = 1;
-    capture_directory.clear();
-    capture_interval = 1;
-    capture_context_counter = 0;
-    trace_frame = -1;
-    trace_texture_commands = false;
-    trace_current_buffer = false;
-  }
-
   std::string saved_dir_;
 };
