@@ -15,12 +15,7 @@
 class CommandStreamSuite : public ::testing::Test {
  protected:
   // Loads the library over a fresh emulator window in a fresh directory.
-  static void open_library(int width, int height) {
-    saved_dir_ = th::current_dir();
-    SetCurrentDirectoryA(th::make_temp_dir().c_str());
-    window_ = th::create_emulator_window(width, height);
-    loaded_ = lib.load(th::dll_path());
-  }
+  static void open_library(int width, int height) { session_.open(width, height); }
 
   // A legacy context; `trace_frame` sets VELLORAN_TRACE_FRAME for its creation.
   static uint32_t create_context(int width, int height, uint32_t flags, const char* trace_frame) {
@@ -29,14 +24,10 @@ class CommandStreamSuite : public ::testing::Test {
     return lib.create(0, 0, width, height, flags);
   }
 
-  static void close_library() {
-    lib.unload();
-    th::destroy_emulator_window(window_);
-    SetCurrentDirectoryA(saved_dir_.c_str());
-  }
+  static void close_library() { session_.close(); }
 
   void SetUp() override {
-    ASSERT_TRUE(loaded_) << "cannot load " << th::dll_path();
+    ASSERT_TRUE(session_.loaded) << "cannot load " << th::dll_path();
     th::guest().reset();
     log_mark_ = th::log_lines().size();
   }
@@ -51,11 +42,9 @@ class CommandStreamSuite : public ::testing::Test {
     return lib.execute(id, buffer.place(), buffer.length());
   }
 
-  static inline th::Library lib;
+  static inline th::EmulatorSession session_;
+  static inline th::Library& lib = session_.lib;
 
  private:
-  static inline HWND window_ = nullptr;
-  static inline std::string saved_dir_;
-  static inline bool loaded_ = false;
   size_t log_mark_ = 0;
 };

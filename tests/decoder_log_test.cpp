@@ -6,9 +6,9 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using th::header_word;
 
-uint32_t header(uint32_t opcode, uint32_t words) { return opcode << 16 | words; }
+using Lines = std::vector<std::string>;
 
 }  // namespace
 
@@ -52,13 +52,13 @@ TEST_F(DecoderLog, TraceLinesShowTheOpcodeAndUpToEightArgumentWordsInHex) {
     Lines lines;
   };
   const Case cases[] = {
-      {{header(op::glViewport, 5), 0, 0, 640, 480}, {"GL 150: 0 0 280 1E0"}},
+      {{header_word(op::glViewport, 5), 0, 0, 640, 480}, {"GL 150: 0 0 280 1E0"}},
       // glMap2d with no control points: 14 argument words, the first 8 shown
       // (the call itself is skipped for want of points).
-      {{header(op::glMap2d, 15), GL_MAP2_VERTEX_3, 0, 0, 0x3FF00000, 0, 3, 2, 0, 0, 0x3FF00000, 0, 6, 2, 0},
+      {{header_word(op::glMap2d, 15), GL_MAP2_VERTEX_3, 0, 0, 0x3FF00000, 0, 3, 2, 0, 0, 0x3FF00000, 0, 6, 2, 0},
        {"GL A5: DB7 0 0 3FF00000 0 3 2 0"}},
-      {{header(op::glGetString, 2), GL_VENDOR}, {"GL 76: 1F00"}},
-      {{header(op::glColor4f, 5), 0x3F800000, 0xBF800000, 0, 0x7FFFFFFF}, {"GL 26: 3F800000 BF800000 0 7FFFFFFF"}},
+      {{header_word(op::glGetString, 2), GL_VENDOR}, {"GL 76: 1F00"}},
+      {{header_word(op::glColor4f, 5), 0x3F800000, 0xBF800000, 0, 0x7FFFFFFF}, {"GL 26: 3F800000 BF800000 0 7FFFFFFF"}},
   };
   for (const Case& c : cases) {
     th::CommandWriter w;
@@ -73,9 +73,9 @@ TEST_F(DecoderLog, GlErrorsFollowTheTraceLineOfTheCommandThatRaisedThem) {
     Lines lines;
   };
   const Case cases[] = {
-      {{header(op::glEnable, 2), 0x1234}, {"GL 49: 1234", "GL error 0x500 after opcode 73: 1234 0 0"}},
-      {{header(op::glEnd, 1)}, {"GL 4B:", "GL error 0x502 after opcode 75: 0 0 0"}},
-      {{header(op::glViewport, 5), 1, 2, 0xFFFFFFFF, 5},
+      {{header_word(op::glEnable, 2), 0x1234}, {"GL 49: 1234", "GL error 0x500 after opcode 73: 1234 0 0"}},
+      {{header_word(op::glEnd, 1)}, {"GL 4B:", "GL error 0x502 after opcode 75: 0 0 0"}},
+      {{header_word(op::glViewport, 5), 1, 2, 0xFFFFFFFF, 5},
        {"GL 150: 1 2 FFFFFFFF 5", "GL error 0x501 after opcode 336: 1 2 FFFFFFFF"}},
   };
   for (const Case& c : cases) {
@@ -133,14 +133,14 @@ TEST_F(DecoderLog, BadCommandsEndTheBufferWithOneLine) {
   };
   const Case cases[] = {
       {{0}, "Bad command: opcode 0, 0 words"},
-      {{header(op::glGenLists, 2), 1, header(op::glEnable, 0), GL_BLEND}, "Bad command: opcode 73, 0 words"},
-      {{header(337, 3), 1, 2}, "Bad command: opcode 337, 3 words"},
-      {{header(0x7FFF, 1)}, "Bad command: opcode 32767, 1 words"},
-      {{header(op::glColor3f, 5), 0, 0, 0, 0}, "Bad command: opcode 22, 5 words"},
-      {{header(op::glColor3f, 3), 0, 0}, "Bad command: opcode 22, 3 words"},
-      {{header(0x8022, 1)}, "Bad command: opcode 32802, 1 words"},
-      {{header(0x9005, 2), 0}, "Bad command: opcode 36869, 2 words"},
-      {{header(0xFFFF, 1)}, "Bad command: opcode 65535, 1 words"},
+      {{header_word(op::glGenLists, 2), 1, header_word(op::glEnable, 0), GL_BLEND}, "Bad command: opcode 73, 0 words"},
+      {{header_word(337, 3), 1, 2}, "Bad command: opcode 337, 3 words"},
+      {{header_word(0x7FFF, 1)}, "Bad command: opcode 32767, 1 words"},
+      {{header_word(op::glColor3f, 5), 0, 0, 0, 0}, "Bad command: opcode 22, 5 words"},
+      {{header_word(op::glColor3f, 3), 0, 0}, "Bad command: opcode 22, 3 words"},
+      {{header_word(0x8022, 1)}, "Bad command: opcode 32802, 1 words"},
+      {{header_word(0x9005, 2), 0}, "Bad command: opcode 36869, 2 words"},
+      {{header_word(0xFFFF, 1)}, "Bad command: opcode 65535, 1 words"},
   };
   for (const Case& c : cases) {
     th::CommandWriter w;

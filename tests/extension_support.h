@@ -12,8 +12,6 @@ inline CommandView place_command(const std::vector<uint32_t>& words) {
   return CommandView{th::guest().host(address), uint32_t(words.size()), th::guest_resolve};
 }
 
-inline uint32_t header_word(uint32_t opcode, uint32_t words) { return (opcode << 16) | words; }
-
 // One array descriptor of a client-array draw, as the command carries it.
 struct ArrayWords {
   uint32_t enabled = 0, size = 0, type = 0, stride = 0, address = 0;
@@ -26,7 +24,7 @@ struct DrawWords {
   ArrayWords arrays[4];  // vertex, colour, texture unit 0, texture unit 1
 
   std::vector<uint32_t> words() const {
-    std::vector<uint32_t> w = {header_word(0x9000, 26), mode, first, count, index_type, index_address};
+    std::vector<uint32_t> w = {th::header_word(0x9000, 26), mode, first, count, index_type, index_address};
     for (const ArrayWords& a : arrays) w.insert(w.end(), {a.enabled, a.size, a.type, a.stride, a.address});
     return w;
   }

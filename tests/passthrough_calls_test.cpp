@@ -11,6 +11,8 @@ using PassThroughCalls = PassThroughTest;
 
 namespace {
 
+using th::header_word;
+
 // Exactly representable as floats, yet three of their mantissa bits lie in
 // the low word of the double: GL, which keeps them as floats, sees the
 // difference only when the low word arrives.
@@ -294,14 +296,15 @@ TEST_F(PassThroughCalls, KeptResults) {
   };
   glDisable(GL_BLEND);
   const Case cases[] = {
-      {"glIsEnabled of a disabled capability", {op::glIsEnabled << 16 | 2, GL_BLEND}, 0},
-      {"glIsEnabled of an enabled one", {op::glEnable << 16 | 2, GL_BLEND, op::glIsEnabled << 16 | 2, GL_BLEND}, 1},
+      {"glIsEnabled of a disabled capability", {header_word(op::glIsEnabled, 2), GL_BLEND}, 0},
+      {"glIsEnabled of an enabled one",
+       {header_word(op::glEnable, 2), GL_BLEND, header_word(op::glIsEnabled, 2), GL_BLEND}, 1},
       {"a command without a result after it",
-       {op::glIsEnabled << 16 | 2, GL_BLEND, op::glDisable << 16 | 2, GL_BLEND}, 0},
-      {"glGetError", {op::glEnable << 16 | 2, 0x1234, op::glGetError << 16 | 1}, GL_INVALID_ENUM},
-      {"glGetString", {op::glGetString << 16 | 2, GL_VERSION}, 0},
-      {"glIsList of no list", {op::glIsList << 16 | 2, 0x7FFFFF}, 0},
-      {"glIsTexture of no texture", {op::glIsTexture << 16 | 2, 0x7FFFFF}, 0},
+       {header_word(op::glIsEnabled, 2), GL_BLEND, header_word(op::glDisable, 2), GL_BLEND}, 0},
+      {"glGetError", {header_word(op::glEnable, 2), 0x1234, header_word(op::glGetError, 1)}, GL_INVALID_ENUM},
+      {"glGetString", {header_word(op::glGetString, 2), GL_VERSION}, 0},
+      {"glIsList of no list", {header_word(op::glIsList, 2), 0x7FFFFF}, 0},
+      {"glIsTexture of no texture", {header_word(op::glIsTexture, 2), 0x7FFFFF}, 0},
   };
   for (const Case& c : cases) {
     th::CommandWriter w;

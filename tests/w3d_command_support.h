@@ -15,7 +15,7 @@ inline CommandView place_command(uint32_t opcode, const std::vector<uint32_t>& a
                                  uint32_t words = 0) {
   std::vector<uint32_t> all;
   uint32_t count = words ? words : uint32_t(args.size() + 1);
-  all.push_back((opcode << 16) | (count & 0xFFFF));
+  all.push_back(th::header_word(opcode, count));
   all.insert(all.end(), args.begin(), args.end());
   // The view may claim more words than the arguments give: pad, so every
   // claimed word lies in memory as the decoder guarantees.

@@ -11,22 +11,13 @@ class LibraryTest : public ::testing::Test {
   int window_height = 480;
 
   void SetUp() override {
-    saved_dir_ = th::current_dir();
-    SetCurrentDirectoryA(th::make_temp_dir().c_str());
-    th::guest().reset();
-    window_ = th::create_emulator_window(window_width, window_height);
-    ASSERT_TRUE(lib.load(th::dll_path())) << "cannot load " << th::dll_path();
+    session_.open(window_width, window_height);
+    ASSERT_TRUE(session_.loaded) << "cannot load " << th::dll_path();
   }
 
-  void TearDown() override {
-    lib.unload();
-    th::destroy_emulator_window(window_);
-    SetCurrentDirectoryA(saved_dir_.c_str());
-  }
+  void TearDown() override { session_.close(); }
 
-  th::Library lib;
-  HWND window_ = nullptr;
-
- private:
-  std::string saved_dir_;
+  th::EmulatorSession session_;
+  th::Library& lib = session_.lib;
+  HWND& window_ = session_.window;
 };

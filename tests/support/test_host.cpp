@@ -278,6 +278,21 @@ static std::string& dll_path_storage() {
 const std::string& dll_path() { return dll_path_storage(); }
 void set_dll_path(const std::string& path) { dll_path_storage() = path; }
 
+void EmulatorSession::open(int client_width, int client_height) {
+  saved_dir_ = current_dir();
+  SetCurrentDirectoryA(make_temp_dir().c_str());
+  guest().reset();
+  window = create_emulator_window(client_width, client_height);
+  loaded = lib.load(dll_path());
+}
+
+void EmulatorSession::close() {
+  lib.unload();
+  destroy_emulator_window(window);
+  window = nullptr;
+  SetCurrentDirectoryA(saved_dir_.c_str());
+}
+
 // ---------------------------------------------------------------------------
 
 uint32_t fbits(float f) {
@@ -286,8 +301,10 @@ uint32_t fbits(float f) {
   return b;
 }
 
+uint32_t header_word(uint32_t opcode, uint32_t words) { return (opcode << 16) | (words & 0xFFFF); }
+
 CommandWriter& CommandWriter::header(uint32_t opcode, uint32_t words) {
-  words_.push_back((opcode << 16) | (words & 0xFFFF));
+  words_.push_back(header_word(opcode, words));
   return *this;
 }
 CommandWriter& CommandWriter::word(uint32_t w) {

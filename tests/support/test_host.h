@@ -107,8 +107,27 @@ struct Library {
 const std::string& dll_path();
 void set_dll_path(const std::string& path);
 
+// The emulator as an end-to-end test meets it: a fresh temporary current
+// directory (so the log starts empty), emptied emulated memory, the emulator
+// window and the library loaded. close() frees what the test left and puts
+// the old current directory back.
+struct EmulatorSession {
+  Library lib;
+  HWND window = nullptr;
+  bool loaded = false;
+
+  void open(int client_width, int client_height);
+  void close();
+
+ private:
+  std::string saved_dir_;
+};
+
 // ---------------------------------------------------------------------------
 // Command buffers: big-endian words written into emulated memory.
+// A command's header word: opcode in the upper 16 bits, word count in the lower.
+uint32_t header_word(uint32_t opcode, uint32_t words);
+
 class CommandWriter {
  public:
   // A header word: opcode in the upper 16 bits, word count in the lower.
