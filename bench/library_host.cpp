@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <windows.h>
 #include "common/gl.h"
+#include "bench.h"
 #include "host/exports.h"
 
 namespace bench {
@@ -33,10 +34,11 @@ void warm_up_gl_allocator() {
   glFinish();
 }
 
+bool entered = false;
+
 }  // namespace
 
 void enter_library_host() {
-  static bool entered = false;
   if (entered) return;
   entered = true;
   // The log goes to the current directory: keep it out of the caller's.
@@ -87,6 +89,12 @@ void finish(uint32_t id) {
 
 Buffer place(const th::CommandWriter& writer, uint32_t commands) {
   return {writer.place(), writer.length(), commands};
+}
+
+void check_library_log() {
+  if (!entered) return;
+  for (const std::string& line : th::log_lines())
+    if (line.compare(0, 7, "OpenGL ") != 0) fail("the library logged \"" + line + "\"");
 }
 
 void print_skipped(const char* title, const char* why) {
