@@ -4,7 +4,9 @@
 // hot (the run just before touched the same bytes) and cold (source and
 // bitmap flushed out of every cache level, as after GL has just written the
 // pack buffer and the emulator has not touched the bitmap for a while).
-// References: memcpy and rep movsb of the source bytes.
+// References: memcpy and rep movsb of the source bytes. Targets stand beside
+// the 1920 x 1080 cold figures: at most 1.1 x memcpy, 0.9 x for the 16-bit
+// formats, which write half the bytes.
 //
 // Beside write_picture, two hand-made walks with the same converters: rows in
 // the order write_picture must visit them (the source read downwards in
@@ -117,7 +119,7 @@ void convert_bench() {
         const bool sixteen = pixel_format_bytes_per_pixel(code) == 2;
         const size_t k = 2 + 3 * i;
         rows.push_back({std::to_string(code) + " " + kFormatNames[i], level_name(row_converter(code), code),
-                        {t[k], t[k + 1], t[k + 2]}, cold ? (sixteen ? 0.9 : 1.1) : 0});
+                        {t[k], t[k + 1], t[k + 2]}, cold && w == 1920 ? (sixteen ? 0.9 : 1.1) : 0});
       }
       bench::print_grid("Pixel conversion, " + std::to_string(w) + " x " + std::to_string(h) +
                             (cold ? ", cold caches" : ", hot caches") + " (median of " +

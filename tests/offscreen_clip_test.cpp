@@ -244,7 +244,7 @@ extern "C" void* record_and_resolve(uint32_t a) {
 }
 
 TEST_F(OffscreenClipTest, TallPicturesKeepRowOrderAndBytes) {
-  constexpr int32_t w = 21, h = 157;
+  constexpr int32_t w = 21, h = 301;
   std::vector<uint8_t> tall(size_t(w) * h * 4);
   for (size_t i = 0; i < tall.size(); ++i) tall[i] = uint8_t(i * 2654435761u >> 13);
   struct Case {
@@ -252,13 +252,13 @@ TEST_F(OffscreenClipTest, TallPicturesKeepRowOrderAndBytes) {
     uint32_t code;
   };
   // From the top, cut at the bottom, both; 3-, 2- and 4-byte formats.
-  for (const Case& c : {Case{0, h, 2}, Case{-5, 140, 4}, Case{7, 150, 9}, Case{-40, 100, 11}}) {
+  for (const Case& c : {Case{0, h, 2}, Case{-5, 280, 4}, Case{7, 290, 9}, Case{-40, 230, 11}}) {
     SCOPED_TRACE("y " + std::to_string(c.y) + " code " + std::to_string(c.code));
     const uint32_t bpp = pixel_format_bytes_per_pixel(c.code), bpr = w * bpp + 3;
     const uint32_t base = th::guest().alloc(bpr * uint32_t(c.bitmap_height));
     std::memset(th::guest().host(base), kFill, bpr * size_t(c.bitmap_height));
     const int32_t r0 = std::max(0, -c.y), r1 = std::min(h, c.bitmap_height - c.y);
-    const int32_t hole_row = r0 + 33;  // inside the second run of rows
+    const int32_t hole_row = r0 + 131;  // inside the second run of rows
     hole_begin = base + uint32_t(c.y + hole_row) * bpr;
     hole_end = hole_begin + 1;
     resolved_addresses.clear();

@@ -4,9 +4,11 @@
 
 namespace {
 
-// Rows resolved ahead of their conversion: enough source (a few hundred
-// kilobytes at 1080p) for the prefetcher to lock on to each upward run.
-constexpr int kRowBlock = 32;
+// Rows resolved ahead of their conversion: long upward runs of source (a
+// megabyte at 1080p) for the prefetcher, 1 KB of pointers on the stack.
+// Measured at 640 x 480 with cold caches, 32 rows left the 16-bit formats
+// about 10 % slower than 128.
+constexpr int kRowBlock = 128;
 
 }  // namespace
 
