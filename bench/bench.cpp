@@ -18,6 +18,8 @@ double now() {
   return double(t.QuadPart) * period;
 }
 
+bool g_failed = false;
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -72,6 +74,33 @@ void print_table(const std::string& title, const std::string& reference_name,
                 row.seconds * 1e3, ratio, over ? "  above target" : "");
   }
   if (target_ratio > 0) std::printf("  target: at most %.2f x %s\n", target_ratio, reference_name.c_str());
+  std::fflush(stdout);
+}
+
+void fail(const std::string& why) {
+  g_failed = true;
+  std::printf("  FAILED: %s\n", why.c_str());
+  std::fflush(stdout);
+}
+
+bool failed() { return g_failed; }
+
+void print_grid(const std::string& title, const std::string& reference_name,
+                double reference_seconds, const std::vector<std::string>& columns,
+                const std::vector<GridRow>& rows) {
+  std::printf("\n%s\n", title.c_str());
+  std::printf("  %s: %.3f ms median; the figures below are ratios to it\n", reference_name.c_str(),
+              reference_seconds * 1e3);
+  std::printf("  %-20s %-6s", "", "");
+  for (const std::string& c : columns) std::printf(" %14s", c.c_str());
+  std::printf("\n");
+  for (const GridRow& row : rows) {
+    std::printf("  %-20s %-6s", row.name.c_str(), row.detail.c_str());
+    for (double s : row.seconds) std::printf(" %14.2f", s / reference_seconds);
+    const double first = row.seconds.empty() ? 0 : row.seconds[0] / reference_seconds;
+    if (row.target > 0) std::printf("  (target %.2f%s)", row.target, first > row.target ? ", above" : "");
+    std::printf("\n");
+  }
   std::fflush(stdout);
 }
 

@@ -35,6 +35,24 @@ struct Row {
 void print_table(const std::string& title, const std::string& reference_name,
                  double reference_seconds, const std::vector<Row>& rows, double target_ratio);
 
+// A line of a table with several columns of figures, each a ratio to the
+// table's reference; `target` (0: none) applies to the first column.
+struct GridRow {
+  std::string name;
+  std::string detail;
+  std::vector<double> seconds;
+  double target;
+};
+
+// Prints the reference's median, then each row's ratios, one column each.
+void print_grid(const std::string& title, const std::string& reference_name,
+                double reference_seconds, const std::vector<std::string>& columns,
+                const std::vector<GridRow>& rows);
+
+// Marks the run as failed (the benchmark then exits with 1) and says why.
+void fail(const std::string& why);
+bool failed();
+
 }  // namespace bench
 
 // Figure groups, one source file each. Each prints its own table.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <windows.h>
 #include "common/gl.h"
+#include "bench.h"
 #include "host/exports.h"
 
 namespace bench {
@@ -15,11 +16,16 @@ namespace {
 // size in its heap. Without this step, which side of that line a figure
 // lands on depends on which groups ran before it, and the page faults swamp
 // both sides of its ratio.
+template <typename F>
+F gl_entry(const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(wglGetProcAddress(name)));
+}
+
 void warm_up_gl_allocator() {
-  auto gen = reinterpret_cast<PFNGLGENBUFFERSPROC>(wglGetProcAddress("glGenBuffers"));
-  auto bind = reinterpret_cast<PFNGLBINDBUFFERPROC>(wglGetProcAddress("glBindBuffer"));
-  auto data = reinterpret_cast<PFNGLBUFFERDATAPROC>(wglGetProcAddress("glBufferData"));
-  auto del = reinterpret_cast<PFNGLDELETEBUFFERSPROC>(wglGetProcAddress("glDeleteBuffers"));
+  auto gen = gl_entry<PFNGLGENBUFFERSPROC>("glGenBuffers");
+  auto bind = gl_entry<PFNGLBINDBUFFERPROC>("glBindBuffer");
+  auto data = gl_entry<PFNGLBUFFERDATAPROC>("glBufferData");
+  auto del = gl_entry<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
   if (!gen || !bind || !data || !del) return;
   GLint bound = 0;
   glGetIntegerv(GL_COPY_WRITE_BUFFER_BINDING, &bound);
@@ -33,10 +39,11 @@ void warm_up_gl_allocator() {
   glFinish();
 }
 
+bool entered = false;
+
 }  // namespace
 
 void enter_library_host() {
-  static bool entered = false;
   if (entered) return;
   entered = true;
   // The log goes to the current directory: keep it out of the caller's.
@@ -87,6 +94,12 @@ void finish(uint32_t id) {
 
 Buffer place(const th::CommandWriter& writer, uint32_t commands) {
   return {writer.place(), writer.length(), commands};
+}
+
+void check_library_log() {
+  if (!entered) return;
+  for (const std::string& line : th::log_lines())
+    if (line.compare(0, 7, "OpenGL ") != 0) fail("the library logged \"" + line + "\"");
 }
 
 void print_skipped(const char* title, const char* why) {

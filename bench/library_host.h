@@ -34,6 +34,11 @@ struct Buffer {
 };
 Buffer place(const th::CommandWriter& writer, uint32_t commands);
 
+// Fails the run when the library's log holds anything but the OpenGL
+// version line: a warning, a bad command, a GL error, a shader message. Does
+// nothing when no group used the library.
+void check_library_log();
+
 // Prints why a group has no table, in place of it.
 void print_skipped(const char* title, const char* why);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include "bench.h"
+#include "library_host.h"
 #include "test_host.h"
 
 namespace {
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[i], g.name) == 0) chosen = true;
     if (chosen) g.run();
   }
-  return 0;
+  bench::check_library_log();
+  return bench::failed() ? 1 : 0;
 }

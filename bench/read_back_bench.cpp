@@ -1,4 +1,4 @@
-// Read-back of an offscreen core context at 640 x 480.
+// Read-back of an offscreen core context at 640 x 480 and 1920 x 1080.
 //
 // Per frame: vl_swap_buffers with a read-back target, the vl_execute that
 // delivers the picture and, when its fence had not signalled by then, the
@@ -24,9 +24,10 @@
 namespace {
 
 constexpr int kRuns = 41;
-constexpr int kWidth = 640, kHeight = 480;
-// Executes per timed run of the poll: one is below the timer's resolution.
-constexpr int kPolls = 16;
+// Calls per timed run of the poll figures: Wine's performance counter ticks
+// every 100 ns, the size of one call, so single calls would be mostly
+// rounding.
+constexpr int kPolls = 1000;
 
 constexpr uint32_t kOpW3dSetState = 0x8004;
 constexpr uint32_t kOpW3dCurrentColor = 0x800B;
@@ -39,22 +40,24 @@ struct Format {
   uint32_t bytes_per_pixel;
   const char* name;
 };
+constexpr int kBusyQuads = 160;
 constexpr Format kFormats[] = {{4, 2, "16-bit, 4 (RGB565 LE)"}, {2, 3, "24-bit, 2 (R G B)"}};
 
 // A bitmap the size of the picture and the nine-word block that names it.
-uint32_t place_target(const Format& f) {
-  const uint32_t row = kWidth * f.bytes_per_pixel;
-  const uint32_t base = th::guest().alloc(row * kHeight);
-  return th::guest().place_words({base, row, f.code, kWidth, kHeight, 0, 0, kWidth, kHeight});
+uint32_t place_target(const Format& f, uint32_t width, uint32_t height) {
+  const uint32_t row = width * f.bytes_per_pixel;
+  const uint32_t base = th::guest().alloc(row * height);
+  return th::guest().place_words({base, row, f.code, width, height, 0, 0, width, height});
 }
 
 // Blended quads over the whole picture, then glFlush so that the rasteriser
-// starts on them: several milliseconds of work in the background.
-th::CommandWriter busy_frame() {
+// starts on them: many milliseconds of work in the background, more than a
+// thousand polls take.
+th::CommandWriter busy_frame(float width, float height) {
   th::CommandWriter w;
   w.cmd(kOpW3dSetState, {0x2000, 1});  // blending on
-  const float corners[6][2] = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, 0}, {kWidth, kHeight}, {0, kHeight}};
-  for (int q = 0; q < 40; ++q) {
+  const float corners[6][2] = {{0, 0}, {width, 0}, {width, height}, {0, 0}, {width, height}, {0, height}};
+  for (int q = 0; q < kBusyQuads; ++q) {
     w.header(kOpW3dPrimitive, 8 + 16 * 6).word(GL_TRIANGLES).word(0x400).word(0).word(0).word(0).word(0).word(6);
     for (const auto& c : corners) {
       w.f32(c[0]).f32(c[1]).f64(0.0).f32(1.0f).f32(0.0f).f32(0.0f).word(0);
@@ -68,9 +71,12 @@ th::CommandWriter busy_frame() {
 
 }  // namespace
 
-void read_back_bench() {
-  const std::string title = "Read-back, offscreen core context 640 x 480";
-  bench::enter_library_host();
+namespace {
+
+// The per-frame figures at one size; the poll figures with them when asked.
+void read_back_at(int kWidth, int kHeight, bool with_polls) {
+  const std::string title = "Read-back, offscreen core context " + std::to_string(kWidth) + " x " +
+                            std::to_string(kHeight);
   th::guest().reset();
   const uint32_t id = bench::create_context(kWidth, kHeight, bench::kCoreContext | bench::kOffscreenContext);
   Context* context = find_context(id);
@@ -79,19 +85,20 @@ void read_back_bench() {
   const FramebufferEntryPoints& fb = framebuffer_entry_points;
 
   th::CommandWriter clear;
-  clear.cmd(kOpW3dClearColor, {0xFF336699});
+  // 0xAARRGGBB, then three words the command carries but does not use.
+  clear.cmd(kOpW3dClearColor, {0xFF336699, 0, 0, 0});
   const bench::Buffer clear_buffer = bench::place(clear, 1);
   bench::execute(id, clear_buffer.address, clear_buffer.length);
   // The one-command buffer: the current colour, which makes no GL call.
   th::CommandWriter one;
   one.cmd(kOpW3dCurrentColor, {th::fbits(1.0f), th::fbits(0.5f), th::fbits(0.25f), th::fbits(1.0f)});
   const bench::Buffer one_buffer = bench::place(one, 1);
-  const bench::Buffer busy = bench::place(busy_frame(), 44);
+  const bench::Buffer busy = bench::place(busy_frame(float(kWidth), float(kHeight)), kBusyQuads + 3);
   auto execute_one = [&] { bench::execute(id, one_buffer.address, one_buffer.length); };
 
   std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
   uint32_t targets[2];
-  for (int i = 0; i < 2; ++i) targets[i] = place_target(kFormats[i]);
+  for (int i = 0; i < 2; ++i) targets[i] = place_target(kFormats[i], kWidth, kHeight);
   int delivered_by_execute[2] = {0, 0}, frames[2] = {0, 0};
   int polls = 0, still_pending = 0;
   GLsync real_fence = nullptr;
@@ -120,12 +127,12 @@ void read_back_bench() {
                           nullptr});
   }
   // 3: the executes with nothing pending, the rasteriser busy.
-  candidates.push_back({[&] {
+  if (with_polls) candidates.push_back({[&] {
                           for (int k = 0; k < kPolls; ++k) execute_one();
                         },
                         [&] { bench::execute(id, busy.address, busy.length); }, [] { glFinish(); }});
   // 4: the same with a read-back pending whose copy has not finished.
-  candidates.push_back({[&] {
+  if (with_polls) candidates.push_back({[&] {
                           for (int k = 0; k < kPolls; ++k) execute_one();
                           ++polls;
                           if (target.fence) ++still_pending;
@@ -147,7 +154,7 @@ void read_back_bench() {
   // 5, 6: what the poll is made of: glClientWaitSync on a fence that has not
   // signalled; and for comparison glGetError, a GL call that does nothing.
   GLsync own_fence = nullptr;
-  candidates.push_back({[&] {
+  if (with_polls) candidates.push_back({[&] {
                           for (int k = 0; k < kPolls; ++k) fb.glClientWaitSync(own_fence, 0, 0);
                         },
                         [&] {
@@ -159,7 +166,7 @@ void read_back_bench() {
                           glFinish();
                           fb.glDeleteSync(own_fence);
                         }});
-  candidates.push_back({[&] {
+  if (with_polls) candidates.push_back({[&] {
                           for (int k = 0; k < kPolls; ++k) glGetError();
                         },
                         nullptr, nullptr});
@@ -170,20 +177,29 @@ void read_back_bench() {
   for (int i = 0; i < 2; ++i) rows.push_back({kFormats[i].name, "", t[1 + i]});
   bench::print_table(title + ", per frame: swap with a read-back target + the execute that delivers (median of " +
                          std::to_string(kRuns) + ")",
-                     "glReadPixels into memory", t[0], rows, 0);
+                     "glReadPixels into memory", t[0], rows, 1.4);
   for (int i = 0; i < 2; ++i)
     std::printf("  %s: the execute after the swap delivered %d of %d pictures, the finish the rest\n",
                 kFormats[i].name, delivered_by_execute[i], frames[i]);
-  std::printf("  no target: reported\n");
-  bench::print_table(title + ", vl_execute of a one-command buffer, " + std::to_string(kPolls) +
-                         " per run, the rasteriser busy (median of " + std::to_string(kRuns) + ")",
-                     "nothing pending", t[3], {{"read-back pending", "", t[4]}}, 1.2);
-  std::printf("  per execute: %.2f us, %.2f us with the poll; the fence was still unsignalled after the polls\n"
-              "  of %d of %d runs: the poll never waited\n",
-              t[3] / kPolls * 1e6, t[4] / kPolls * 1e6, still_pending, polls);
-  std::printf("  per call: glClientWaitSync of an unsignalled fence %.2f us, glGetError %.2f us\n",
-              t[5] / kPolls * 1e6, t[6] / kPolls * 1e6);
-  if (error != GL_NO_ERROR) std::printf("  warning: GL error 0x%X after the runs\n", unsigned(error));
+  if (with_polls) {
+    bench::print_table(title + ", vl_execute of a one-command buffer, " + std::to_string(kPolls) +
+                           " per run, the rasteriser busy (median of " + std::to_string(kRuns) + ")",
+                       "nothing pending", t[3], {{"read-back pending", "", t[4]}}, 1.2);
+    std::printf("  per execute: %.2f us, %.2f us with the poll; the fence was still unsignalled after the polls\n"
+                "  of %d of %d runs: the poll never waited\n",
+                t[3] / kPolls * 1e6, t[4] / kPolls * 1e6, still_pending, polls);
+    std::printf("  per call: glClientWaitSync of an unsignalled fence %.2f us, glGetError %.2f us\n",
+                t[5] / kPolls * 1e6, t[6] / kPolls * 1e6);
+  }
+  if (error != GL_NO_ERROR) bench::fail("GL error " + std::to_string(error) + " after the read-back runs");
   std::fflush(stdout);
   bench::free_context(id);
+}
+
+}  // namespace
+
+void read_back_bench() {
+  bench::enter_library_host();
+  read_back_at(640, 480, true);
+  read_back_at(1920, 1080, false);
 }

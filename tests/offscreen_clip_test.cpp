@@ -2,6 +2,7 @@
 // against the picture and the bitmap, row order, one resolved block per row,
 // rows that do not resolve, and bytes outside the rectangle left alone.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -229,5 +230,61 @@ TEST_F(OffscreenClipTest, RowsThatDoNotResolveAreSkipped) {
     write_picture(picture.data(), kW, kH, ReadBackTarget{base, bpr, 9, kW, kH, 0, 0, kW, kH},
                   th::guest_resolve);
     check_rows(base, kH - 1, th::guest_resolve);
+  }
+}
+
+// A picture taller than the rows the writer resolves ahead of converting: the
+// rows are still resolved top to bottom, every visited row exactly where it
+// belongs (its addresses never go back), a row that does not resolve is
+// skipped, and every other byte is what the per-pixel rule gives.
+std::vector<uint32_t> resolved_addresses;
+extern "C" void* record_and_resolve(uint32_t a) {
+  resolved_addresses.push_back(a);
+  return resolve_with_hole(a);
+}
+
+TEST_F(OffscreenClipTest, TallPicturesKeepRowOrderAndBytes) {
+  constexpr int32_t w = 21, h = 301;
+  std::vector<uint8_t> tall(size_t(w) * h * 4);
+  for (size_t i = 0; i < tall.size(); ++i) tall[i] = uint8_t(i * 2654435761u >> 13);
+  struct Case {
+    int32_t y, bitmap_height;
+    uint32_t code;
+  };
+  // From the top, cut at the bottom, both; 3-, 2- and 4-byte formats.
+  for (const Case& c : {Case{0, h, 2}, Case{-5, 280, 4}, Case{7, 290, 9}, Case{-40, 230, 11}}) {
+    SCOPED_TRACE("y " + std::to_string(c.y) + " code " + std::to_string(c.code));
+    const uint32_t bpp = pixel_format_bytes_per_pixel(c.code), bpr = w * bpp + 3;
+    const uint32_t base = th::guest().alloc(bpr * uint32_t(c.bitmap_height));
+    std::memset(th::guest().host(base), kFill, bpr * size_t(c.bitmap_height));
+    const int32_t r0 = std::max(0, -c.y), r1 = std::min(h, c.bitmap_height - c.y);
+    const int32_t hole_row = r0 + 131;  // inside the second run of rows
+    hole_begin = base + uint32_t(c.y + hole_row) * bpr;
+    hole_end = hole_begin + 1;
+    resolved_addresses.clear();
+    write_picture(tall.data(), w, h, ReadBackTarget{base, bpr, c.code, w, c.bitmap_height, 0, c.y, w, h},
+                  record_and_resolve);
+    hole_begin = hole_end = 0;
+
+    for (size_t i = 1; i < resolved_addresses.size(); ++i)
+      ASSERT_GE(resolved_addresses[i], resolved_addresses[i - 1]) << "call " << i;
+    std::vector<uint32_t> firsts;
+    for (uint32_t a : resolved_addresses)
+      if ((a - base) % bpr == 0) firsts.push_back(a);
+    ASSERT_EQ(firsts.size(), size_t(r1 - r0));
+    for (int32_t r = r0; r < r1; ++r) EXPECT_EQ(firsts[size_t(r - r0)], base + uint32_t(c.y + r) * bpr);
+
+    for (int32_t r = r0; r < r1; ++r) {
+      const uint8_t* row = th::guest().host(base + uint32_t(c.y + r) * bpr);
+      uint8_t want[4];
+      for (int32_t j = 0; j < w; ++j) {
+        convert_pixel(c.code, &tall[(size_t(h - 1 - r) * w + j) * 4], want);
+        for (uint32_t k = 0; k < bpp; ++k) {
+          const uint8_t expect = r == hole_row ? kFill : want[k];
+          ASSERT_EQ(row[j * bpp + k], expect) << "row " << r << " pixel " << j;
+        }
+      }
+      for (uint32_t k = w * bpp; k < bpr; ++k) ASSERT_EQ(row[k], kFill) << "row " << r << " slack";
+    }
   }
 }

@@ -2,6 +2,16 @@
 #include <algorithm>
 #include "offscreen/pixel_formats.h"
 
+namespace {
+
+// Rows resolved ahead of their conversion: long upward runs of source (a
+// megabyte at 1080p) for the prefetcher, 1 KB of pointers on the stack.
+// Measured at 640 x 480 with cold caches, 32 rows left the 16-bit formats
+// about 10 % slower than 128.
+constexpr int kRowBlock = 128;
+
+}  // namespace
+
 void write_picture(const uint8_t* picture, int32_t width, int32_t height,
                    const ReadBackTarget& block, AddressResolver resolve) {
   const uint32_t bpp = pixel_format_bytes_per_pixel(block.pixel_format);
@@ -22,15 +32,27 @@ void write_picture(const uint8_t* picture, int32_t width, int32_t height,
   const uint64_t row_bytes = n > 0 ? uint64_t(n) * bpp : 0;
   const size_t source_row = size_t(width) * 4;
 
-  for (int64_t r = r0; r < r1; ++r) {
-    // Emulated addresses wrap modulo 2^32 like the guest's own arithmetic.
-    const uint32_t address = block.base_address + uint32_t(y + r) * block.bytes_per_row +
-                             uint32_t(x + c0) * bpp;
-    // The whole row through one pointer: all of it backed and contiguous, or
-    // the row is skipped.
-    auto* out = static_cast<uint8_t*>(resolve_range(resolve, address, row_bytes));
-    if (!out || n <= 0) continue;
-    const uint8_t* row = picture + size_t(height - 1 - r) * source_row + size_t(c0) * 4;
-    convert(row, out, size_t(n));
+  // The pack buffer holds the picture bottom row first, so bitmap rows in
+  // increasing order read it downwards, which the hardware prefetcher does
+  // not follow. A block of rows is resolved first, in increasing order as
+  // the bitmap wants, and then converted bottom row first, reading the
+  // source upwards. No memory is allocated: the block's pointers live here.
+  uint8_t* out[kRowBlock];
+  for (int64_t first = r0; first < r1; first += kRowBlock) {
+    const int64_t end = std::min<int64_t>(r1, first + kRowBlock);
+    for (int64_t r = first; r < end; ++r) {
+      // Emulated addresses wrap modulo 2^32 like the guest's own arithmetic.
+      const uint32_t address = block.base_address + uint32_t(y + r) * block.bytes_per_row +
+                               uint32_t(x + c0) * bpp;
+      // The whole row through one pointer: all of it backed and contiguous,
+      // or the row is skipped.
+      out[r - first] = static_cast<uint8_t*>(resolve_range(resolve, address, row_bytes));
+    }
+    if (n <= 0) continue;
+    for (int64_t r = end - 1; r >= first; --r) {
+      if (!out[r - first]) continue;
+      const uint8_t* row = picture + size_t(height - 1 - r) * source_row + size_t(c0) * 4;
+      convert(row, out[r - first], size_t(n));
+    }
   }
 }
