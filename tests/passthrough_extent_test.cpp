@@ -11,38 +11,11 @@
 #include <string>
 #include <vector>
 #include "commands/passthrough.h"
+#include "gl_call_count.h"
 #include "import_patch.h"
 #include "passthrough_fixture.h"
 
 namespace {
-
-// Counts the calls the library's linked code makes to one GL entry point,
-// through this executable's import of it.
-template <auto Fn>
-struct CallCount;
-
-template <typename R, typename... A, R(APIENTRY* Fn)(A...)>
-struct CallCount<Fn> {
-  static inline int calls = 0;
-  static inline R(APIENTRY* real)(A...) = nullptr;
-  static R APIENTRY count(A... args) {
-    ++calls;
-    return real(args...);
-  }
-};
-
-struct Watch {
-  const char* name;
-  void* hook;
-  void** real;
-  int* calls;
-};
-
-#define WATCH(fn)                                                                                       \
-  Watch {                                                                                               \
-    #fn, reinterpret_cast<void*>(&CallCount<&fn>::count), reinterpret_cast<void**>(&CallCount<&fn>::real), \
-        &CallCount<&fn>::calls                                                                          \
-  }
 
 uint32_t opcode_of(const char* name) {
   for (uint32_t i = 0; i < kPassThroughOpcodeCount; ++i)
@@ -164,7 +137,8 @@ const std::vector<PointerCase>& cases() {
       {"single value query", {{"glGetDoublev", {GL_DEPTH_FUNC, kAt}}}, 8, WATCH(glGetDoublev), no_preparation},
       {"colour mask query", {{"glGetBooleanv", {GL_COLOR_WRITEMASK, kAt}}}, 4, WATCH(glGetBooleanv),
        no_preparation},
-      {"unknown state query", {{"glGetFloatv", {0x7FFF, kAt}}}, 64, WATCH(glGetFloatv), no_preparation},
+      {"extension state query", {{"glGetFloatv", {GL_MAX_TEXTURE_UNITS, kAt}}}, 4, WATCH(glGetFloatv),
+       no_preparation},
       {"clip plane query", {{"glGetClipPlane", {GL_CLIP_PLANE0, kAt}}}, 32, WATCH(glGetClipPlane), no_preparation},
       {"light query", {{"glGetLightfv", {GL_LIGHT0, GL_POSITION, kAt}}}, 16, WATCH(glGetLightfv), no_preparation},
       {"texture level query", {{"glGetTexLevelParameteriv", {GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, kAt}}}, 4,

@@ -36,6 +36,7 @@ constexpr uint32_t glFinish = 90;
 constexpr uint32_t glFlush = 91;
 constexpr uint32_t glGenLists = 98;
 constexpr uint32_t glGenTextures = 99;
+constexpr uint32_t glGetBooleanv = 100;
 constexpr uint32_t glGetDoublev = 102;
 constexpr uint32_t glGetError = 103;
 constexpr uint32_t glGetFloatv = 104;

@@ -3,6 +3,9 @@
 // (pixel-store settings, map orders, pixel-map and texture sizes). All in
 // 64-bit checked arithmetic: a count that does not fit skips the command.
 #include "commands/passthrough_extents.h"
+#include <algorithm>
+#include <iterator>
+#include "commands/passthrough_state_values.h"
 #include "common/guest_memory.h"
 
 namespace {
@@ -61,87 +64,12 @@ uint32_t count_of(const PnameCounts& table, GLenum pname) {
   return table.otherwise;
 }
 
-// glGet*v: the state values that are more than one value. Every other value
-// of GL 1.1 is one; a pname this table does not know, outside GL 1.1's own
-// ranges, may be as large as a matrix.
-constexpr PnameCount kStateCounts[] = {
-    {GL_CURRENT_COLOR, 4},
-    {GL_CURRENT_NORMAL, 3},
-    {GL_CURRENT_TEXTURE_COORDS, 4},
-    {GL_CURRENT_RASTER_COLOR, 4},
-    {GL_CURRENT_RASTER_TEXTURE_COORDS, 4},
-    {GL_CURRENT_RASTER_POSITION, 4},
-    {GL_POINT_SIZE_RANGE, 2},
-    {GL_LINE_WIDTH_RANGE, 2},
-    {GL_POLYGON_MODE, 2},
-    {GL_LIGHT_MODEL_AMBIENT, 4},
-    {GL_FOG_COLOR, 4},
-    {GL_DEPTH_RANGE, 2},
-    {GL_ACCUM_CLEAR_VALUE, 4},
-    {GL_VIEWPORT, 4},
-    {GL_MODELVIEW_MATRIX, 16},
-    {GL_PROJECTION_MATRIX, 16},
-    {GL_TEXTURE_MATRIX, 16},
-    {GL_SCISSOR_BOX, 4},
-    {GL_COLOR_CLEAR_VALUE, 4},
-    {GL_COLOR_WRITEMASK, 4},
-    {GL_MAX_VIEWPORT_DIMS, 2},
-    {GL_MAP1_GRID_DOMAIN, 2},
-    {GL_MAP2_GRID_DOMAIN, 4},
-    {GL_MAP2_GRID_SEGMENTS, 2},
-    // Later GL, reachable through a legacy context of a newer driver.
-    {GL_BLEND_COLOR, 4},
-    {GL_COLOR_MATRIX, 16},
-    {GL_ALIASED_POINT_SIZE_RANGE, 2},
-    {GL_ALIASED_LINE_WIDTH_RANGE, 2},
-    {GL_TRANSPOSE_MODELVIEW_MATRIX, 16},
-    {GL_TRANSPOSE_PROJECTION_MATRIX, 16},
-    {GL_TRANSPOSE_TEXTURE_MATRIX, 16},
-    {GL_TRANSPOSE_COLOR_MATRIX, 16},
-    {GL_CURRENT_SECONDARY_COLOR, 4},
-    {GL_CURRENT_RASTER_SECONDARY_COLOR, 4},
-    {GL_POINT_DISTANCE_ATTENUATION, 3},
-    {GL_DEPTH_BOUNDS_EXT, 2},
-    {GL_VIEWPORT_BOUNDS_RANGE, 2},
-};
-
-// Lists as long as the driver makes them, with the value that counts them.
-constexpr PnameCount kStateLists[] = {
-    {GL_COMPRESSED_TEXTURE_FORMATS, GL_NUM_COMPRESSED_TEXTURE_FORMATS},
-    {GL_PROGRAM_BINARY_FORMATS, GL_NUM_PROGRAM_BINARY_FORMATS},
-    {GL_SHADER_BINARY_FORMATS, GL_NUM_SHADER_BINARY_FORMATS},
-};
-
-constexpr uint32_t kLargestState = 16;
-
-bool is_gl11_single_value(GLenum pname) {
-  return (pname >= 0x0B00 && pname <= 0x0DFF) || (pname >= GL_POLYGON_OFFSET_UNITS && pname <= 0x2A02) ||
-         (pname >= GL_CLIP_PLANE0 && pname <= GL_CLIP_PLANE5) || (pname >= GL_LIGHT0 && pname <= GL_LIGHT7) ||
-         pname == GL_POLYGON_OFFSET_FILL || pname == GL_POLYGON_OFFSET_FACTOR ||
-         pname == GL_TEXTURE_BINDING_1D || pname == GL_TEXTURE_BINDING_2D ||
-         (pname >= GL_VERTEX_ARRAY && pname <= GL_EDGE_FLAG_ARRAY_STRIDE);
-}
-
 // One integer of GL state, or -1 when GL gives none (a query between glBegin
 // and glEnd, say).
 GLint gl_integer(GLenum pname) {
   GLint value = -1;
   glGetIntegerv(pname, &value);
   return value;
-}
-
-bool state_count(GLenum pname, uint64_t& count) {
-  for (const PnameCount& row : kStateCounts)
-    if (row.pname == pname) return count = row.count, true;
-  for (const PnameCount& row : kStateLists) {
-    if (row.pname != pname) continue;
-    GLint n = gl_integer(row.count);
-    if (n < 0) return false;
-    count = uint64_t(n);
-    return true;
-  }
-  count = is_gl11_single_value(pname) ? 1 : kLargestState;
-  return true;
 }
 
 // Bytes of one value of a GL data type in a list-name, index or pixel array;
@@ -441,6 +369,12 @@ bool map_points(const CommandView& command, const ExtentRule& rule, uint32_t dim
 
 }  // namespace
 
+uint32_t state_value_count(GLenum pname) {
+  const StateValues* row = std::lower_bound(std::begin(kStateValues), std::end(kStateValues), pname,
+                                            [](const StateValues& r, GLenum p) { return r.pname < p; });
+  return row != std::end(kStateValues) && row->pname == pname ? row->count : 0;
+}
+
 bool pointer_extent(const CommandView& command, const ExtentRule& rule, uint64_t& bytes) {
   uint64_t count = 0;
   auto arg = [&](int i) { return command.word(rule.args[i]); };
@@ -466,7 +400,9 @@ bool pointer_extent(const CommandView& command, const ExtentRule& rule, uint64_t
       count = count_of(kPnameTables[rule.count], arg(0));
       break;
     case ExtentKind::kGetState:
-      if (!state_count(arg(0), count)) return false;
+      // A name outside the table is refused: GL never sees it.
+      count = state_value_count(arg(0));
+      if (count == 0) return false;
       break;
     case ExtentKind::kPixelMapValues: {
       GLenum map = arg(0);
