@@ -40,6 +40,9 @@ struct PointerCase {
   uint64_t bytes;                 // how far GL reaches behind kAt
   Watch watch;
   void (*prepare)();
+  // A buffer GL keeps: instead of skipping the call, a buffer not backed to
+  // its end is replaced by a stand-in of the library's own.
+  GLenum kept_pname = 0;
 };
 
 uint32_t f(float v) { return th::fbits(v); }
@@ -162,8 +165,10 @@ const std::vector<PointerCase>& cases() {
       {"residences", {{"glAreTexturesResident", {2, kSafe, kAt}}}, 2, WATCH(glAreTexturesResident),
        no_preparation},
       {"priorities", {{"glPrioritizeTextures", {2, kSafe, kAt}}}, 8, WATCH(glPrioritizeTextures), no_preparation},
-      {"feedback buffer", {{"glFeedbackBuffer", {5, GL_2D, kAt}}}, 20, WATCH(glFeedbackBuffer), no_preparation},
-      {"selection buffer", {{"glSelectBuffer", {4, kAt}}}, 16, WATCH(glSelectBuffer), no_preparation},
+      {"feedback buffer", {{"glFeedbackBuffer", {5, GL_2D, kAt}}}, 20, WATCH(glFeedbackBuffer), no_preparation,
+       GL_FEEDBACK_BUFFER_POINTER},
+      {"selection buffer", {{"glSelectBuffer", {4, kAt}}}, 16, WATCH(glSelectBuffer), no_preparation,
+       GL_SELECTION_BUFFER_POINTER},
       // Index arrays and the client arrays GL keeps until the draw
       {"indices", {{"glDrawElements", {GL_POINTS, 3, GL_UNSIGNED_SHORT, kAt}}}, 6, WATCH(glDrawElements),
        no_preparation},
@@ -259,8 +264,15 @@ TEST_F(PassThroughExtents, ExecutedToTheLastBackedByteAndSkippedOneBytePast) {
         int calls = *c.watch.calls;
         EXPECT_NE(list, 0u) << c.what << ": the buffer went on";
         glDeleteLists(list, 1);
-        EXPECT_EQ(calls, past ? 0 : 1) << c.what << " (" << c.bytes << " bytes) at the " << edge.what
-                                       << (past ? ", one byte " : ", exactly") << (past ? edge.past : "");
+        std::string where = std::string(c.what) + " (" + std::to_string(c.bytes) + " bytes) at the " + edge.what +
+                            (past ? std::string(", one byte ") + edge.past : ", exactly");
+        if (c.kept_pname) {
+          GLvoid* held = nullptr;
+          glGetPointerv(c.kept_pname, &held);
+          EXPECT_EQ(held == static_cast<GLvoid*>(th::guest().host(at)), !past) << where;
+        } else {
+          EXPECT_EQ(calls, past ? 0 : 1) << where;
+        }
         reset_state();
       }
     }
