@@ -65,6 +65,8 @@ void unpack_rows_of_five() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+void unpack_rows_of_two() { glPixelStorei(GL_UNPACK_ROW_LENGTH, 2); }
+
 void pack_rows_of_four() {
   glPixelStorei(GL_PACK_ROW_LENGTH, 4);
   glPixelStorei(GL_PACK_SKIP_ROWS, 2);
@@ -132,6 +134,8 @@ const std::vector<PointerCase>& cases() {
        WATCH(glDrawPixels), unpack_rows_of_five},
       {"packed pixels", {{"glDrawPixels", {3, 1, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}}}, 6, WATCH(glDrawPixels),
        no_preparation},
+      {"pixels in rows shorter than the width", {{"glDrawPixels", {4, 3, GL_RGBA, GL_UNSIGNED_BYTE, kAt}}},
+       2 * 8 + 16, WATCH(glDrawPixels), unpack_rows_of_two},
       {"bitmap", {{"glBitmap", {10, 3, 0, 0, 0, 0, kAt}}}, 6, WATCH(glBitmap), unpack_bytes},
       {"polygon stipple", {{"glPolygonStipple", {kAt}}}, 128, WATCH(glPolygonStipple), no_preparation},
       // Results written by GL
@@ -277,4 +281,68 @@ TEST_F(PassThroughExtents, ExecutedToTheLastBackedByteAndSkippedOneBytePast) {
       }
     }
   }
+}
+
+// Rows that overlap (a row length below the width) with bytes to swap: some
+// drivers swap such an image into a buffer of their own that the row length
+// sizes, and write past it. Every unpacked image command refuses that
+// combination, and only that: without the swap, with single bytes, or with
+// rows that the alignment pads to the width, GL is called.
+TEST_F(PassThroughExtents, SwappedImagesWithOverlappingRowsAreRefused) {
+  struct Case {
+    const char* what;
+    Command command;  // kAt: the image
+    Watch watch;
+    bool swap;
+    int row_length, alignment;
+    bool called;
+  };
+  const Case cases[] = {
+      {"short texels", {"glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glTexSubImage2D), true, 2, 1, false},
+      {"int texels", {"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA, 4, 2, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, kAt}},
+       WATCH(glTexImage2D), true, 3, 4, false},
+      {"float components", {"glDrawPixels", {3, 2, GL_RGB, GL_FLOAT, kAt}}, WATCH(glDrawPixels), true, 1, 4, false},
+      {"one row", {"glTexImage1D", {GL_TEXTURE_1D, 0, GL_RGBA, 4, 0, GL_RGBA, GL_UNSIGNED_SHORT, kAt}},
+       WATCH(glTexImage1D), true, 2, 1, false},
+      {"one row, sub-image", {"glTexSubImage1D", {GL_TEXTURE_1D, 0, 0, 2, GL_RGBA, GL_UNSIGNED_SHORT, kAt}},
+       WATCH(glTexSubImage1D), true, 1, 1, false},
+      {"no swap", {"glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glTexSubImage2D), false, 2, 1, true},
+      {"bytes", {"glDrawPixels", {3, 2, GL_RGBA, GL_UNSIGNED_BYTE, kAt}}, WATCH(glDrawPixels), true, 1, 1, true},
+      {"rows as long as the width", {"glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glTexSubImage2D), true, 3, 1, true},
+      {"rows padded to the width", {"glDrawPixels", {2, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glDrawPixels), true, 1, 4, true},
+  };
+  GLuint textures[2];
+  glGenTextures(2, textures);
+  glBindTexture(GL_TEXTURE_2D, textures[0]);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_1D, textures[1]);
+  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  for (const Case& c : cases) {
+    th::guest().reset();
+    uint32_t image = th::guest().alloc(4096);
+    std::vector<uint32_t> args = c.command.args;
+    for (uint32_t& a : args)
+      if (a == kAt) a = image;
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, c.swap);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, c.row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, c.alignment);
+    th::CommandWriter w;
+    w.header(opcode_of(c.command.name), uint32_t(args.size() + 1)).words(args).cmd(opcode_of("glGenLists"), {1});
+    th::ImportPatch patch("opengl32.dll", c.watch.name, c.watch.hook);
+    *c.watch.real = patch.original();
+    *c.watch.calls = 0;
+    uint32_t list = run(w);
+    EXPECT_NE(list, 0u) << c.what << ": the buffer went on";
+    glDeleteLists(list, 1);
+    EXPECT_EQ(*c.watch.calls, c.called ? 1 : 0) << c.what;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+  }
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+  glDeleteTextures(2, textures);
+  glBindTexture(GL_TEXTURE_1D, 0);
+  reset_state();
 }

@@ -189,14 +189,19 @@ PixelType pixel_type(GLenum type) {
   }
 }
 
-// The pixel-store settings that place an image in client memory.
+// The pixel-store settings that place an image in client memory, and the
+// byte swap that must not meet overlapping rows (see client_image_bytes; 0:
+// none, as GL swaps what it writes in place).
 struct PixelStore {
   GLenum row_length, skip_rows, skip_pixels, alignment, image_height, skip_images;
+  GLenum swap_bytes_unsafe_with_overlap;
 };
-constexpr PixelStore kUnpack = {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,   GL_UNPACK_SKIP_PIXELS,
-                                GL_UNPACK_ALIGNMENT,  GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES};
-constexpr PixelStore kPack = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,   GL_PACK_SKIP_PIXELS,
-                              GL_PACK_ALIGNMENT,  GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES};
+constexpr PixelStore kUnpack = {GL_UNPACK_ROW_LENGTH,   GL_UNPACK_SKIP_ROWS,   GL_UNPACK_SKIP_PIXELS,
+                                GL_UNPACK_ALIGNMENT,    GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES,
+                                GL_UNPACK_SWAP_BYTES};
+constexpr PixelStore kPack = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,    GL_PACK_SKIP_PIXELS,
+                              GL_PACK_ALIGNMENT,  GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES,
+                              0};
 
 struct Layout {
   uint64_t row_length, skip_rows, skip_pixels, alignment, image_height, skip_images;
@@ -261,8 +266,18 @@ bool image_bytes(const Layout& layout, uint64_t width, uint64_t height, uint64_t
   return checked_add(skipped, within, bytes);
 }
 
+// True when a row of `width` pixels is longer than the distance between
+// rows that the row length sets.
+bool rows_overlap(const Layout& layout, uint64_t width, uint64_t pixel_bytes) {
+  uint64_t unpadded, row, width_bytes;
+  if (layout.row_length == 0 || layout.row_length >= width) return false;
+  if (!checked_mul(layout.row_length, pixel_bytes, unpadded) || !round_up(unpadded, layout.alignment, row))
+    return false;
+  return checked_mul(width, pixel_bytes, width_bytes) && row < width_bytes;
+}
+
 // A client image of the given format and type; false for a combination that
-// GL refuses without touching memory.
+// GL refuses without touching memory, or one it cannot be trusted with.
 bool client_image_bytes(const PixelStore& store, int64_t width, int64_t height, int64_t depth, GLenum format,
                         GLenum type, bool three_d, uint64_t& bytes) {
   if (width < 0 || height < 0 || depth < 0) return false;
@@ -270,15 +285,23 @@ bool client_image_bytes(const PixelStore& store, int64_t width, int64_t height, 
   if (components == 0) return false;
   bool bitmap = type == GL_BITMAP;
   uint64_t pixel_bytes = 0;
+  uint32_t swap_unit = 0;  // the bytes GL swaps as one value
   if (bitmap) {
     if (format != GL_COLOR_INDEX && format != GL_STENCIL_INDEX) return false;
   } else {
     PixelType t = pixel_type(type);
     if (t.bytes == 0) return false;
     pixel_bytes = t.packed ? t.bytes : uint64_t(t.bytes) * components;
+    swap_unit = t.bytes;
   }
   Layout layout;
   if (!read_layout(store, three_d, layout)) return false;
+  // A row length below the width makes the rows overlap. With bytes to swap,
+  // a driver may swap such an image into a buffer of its own sized by the
+  // row length and write past that buffer's end: refused.
+  if (store.swap_bytes_unsafe_with_overlap && swap_unit > 1 &&
+      rows_overlap(layout, uint64_t(width), pixel_bytes) && gl_integer(store.swap_bytes_unsafe_with_overlap) != 0)
+    return false;
   return image_bytes(layout, uint64_t(width), uint64_t(height), uint64_t(depth), bitmap, pixel_bytes, bytes);
 }
 
