@@ -1,6 +1,7 @@
 // What the pass-through hands to GL: argument encoding, doubles, pointers
 // into emulated memory, the recorded array pointers, kept results and the
 // commands with handlers of their own.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -286,6 +287,78 @@ TEST_F(PassThroughCalls, GetPointervWritesOnlyAWholeBackedCell) {
   top.cmd(op::glGetPointerv, {GL_SELECTION_BUFFER_POINTER, 0xFFFFFFFC});
   run(top);
   EXPECT_EQ(host_u32(0xFFFFFFFC), recorded_pointers[kSelectionBufferPointer]);
+}
+
+// A feedback or selection buffer that memory does not back for its whole
+// size leaves GL holding none of the guest's buffers, not even the one set
+// before, which the program may have given up; glGetPointerv reports what GL
+// holds. Where GL itself refuses the change (in feedback or selection mode,
+// or for a negative size) it keeps the buffer it had, and so does the report.
+TEST_F(PassThroughCalls, RefusedKeptBuffersLeaveGlNoGuestBuffer) {
+  struct Kind {
+    const char* name;
+    GLenum mode;
+    GLenum pname;
+    void (*set)(th::CommandWriter& w, uint32_t values, uint32_t address);
+  };
+  const Kind kinds[] = {
+      {"feedback", GL_FEEDBACK, GL_FEEDBACK_BUFFER_POINTER,
+       [](th::CommandWriter& w, uint32_t values, uint32_t address) {
+         w.cmd(op::glFeedbackBuffer, {values, GL_2D, address});
+       }},
+      {"selection", GL_SELECT, GL_SELECTION_BUFFER_POINTER,
+       [](th::CommandWriter& w, uint32_t values, uint32_t address) { w.cmd(op::glSelectBuffer, {values, address}); }},
+  };
+  // One point with a name, in the middle of the viewport.
+  auto draw_point = [](th::CommandWriter& w) {
+    w.cmd(op::glInitNames).cmd(op::glPushName, {7}).cmd(op::glBegin, {GL_POINTS});
+    w.cmd(op::glVertex2f, {th::fbits(0), th::fbits(0)}).cmd(op::glEnd);
+  };
+  const uint32_t short_by_4 = th::guest().main_end() - 40 * 4 + 4;
+  reset_matrices();
+  for (const Kind& k : kinds) {
+    for (int variant = 0; variant < 3; ++variant) {
+      th::guest().reset();
+      uint32_t old = th::guest().alloc(64 * 4), cell = th::guest().alloc(4);
+      std::memset(th::guest().host(old), 0xCC, 64 * 4);
+      th::CommandWriter w;
+      k.set(w, 64, old);
+      const char* what = "refused while rendering";
+      if (variant == 1) {
+        what = "refused in its own render mode";
+        w.cmd(op::glRenderMode, {k.mode});
+      }
+      if (variant == 2) {
+        what = "of negative size";
+        k.set(w, 0xFFFFFFFF, old + 64);
+      } else {
+        k.set(w, 40, short_by_4);
+      }
+      w.cmd(op::glGetPointerv, {k.pname, cell});
+      if (variant != 1) w.cmd(op::glRenderMode, {k.mode});
+      draw_point(w);
+      w.cmd(op::glRenderMode, {GL_RENDER});
+      int32_t returned = int32_t(run(w));
+      while (glGetError() != GL_NO_ERROR) {
+      }
+
+      GLvoid* held = nullptr;
+      glGetPointerv(k.pname, &held);
+      const uint8_t* old_bytes = th::guest().host(old);
+      bool old_untouched = std::all_of(old_bytes, old_bytes + 64 * 4, [](uint8_t b) { return b == 0xCC; });
+      if (variant == 0) {
+        EXPECT_EQ(host_u32(cell), 0u) << k.name << ", " << what;
+        EXPECT_NE(held, static_cast<GLvoid*>(th::guest().host(old))) << k.name << ", " << what;
+        EXPECT_EQ(returned, -1) << k.name << ", " << what << ": GL has no room for the point";
+        EXPECT_TRUE(old_untouched) << k.name << ", " << what;
+      } else {
+        EXPECT_EQ(host_u32(cell), old) << k.name << ", " << what;
+        EXPECT_EQ(held, static_cast<GLvoid*>(th::guest().host(old))) << k.name << ", " << what;
+        EXPECT_GT(returned, 0) << k.name << ", " << what;
+        EXPECT_FALSE(old_untouched) << k.name << ", " << what;
+      }
+    }
+  }
 }
 
 TEST_F(PassThroughCalls, KeptResults) {

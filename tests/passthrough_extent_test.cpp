@@ -11,38 +11,11 @@
 #include <string>
 #include <vector>
 #include "commands/passthrough.h"
+#include "gl_call_count.h"
 #include "import_patch.h"
 #include "passthrough_fixture.h"
 
 namespace {
-
-// Counts the calls the library's linked code makes to one GL entry point,
-// through this executable's import of it.
-template <auto Fn>
-struct CallCount;
-
-template <typename R, typename... A, R(APIENTRY* Fn)(A...)>
-struct CallCount<Fn> {
-  static inline int calls = 0;
-  static inline R(APIENTRY* real)(A...) = nullptr;
-  static R APIENTRY count(A... args) {
-    ++calls;
-    return real(args...);
-  }
-};
-
-struct Watch {
-  const char* name;
-  void* hook;
-  void** real;
-  int* calls;
-};
-
-#define WATCH(fn)                                                                                       \
-  Watch {                                                                                               \
-    #fn, reinterpret_cast<void*>(&CallCount<&fn>::count), reinterpret_cast<void**>(&CallCount<&fn>::real), \
-        &CallCount<&fn>::calls                                                                          \
-  }
 
 uint32_t opcode_of(const char* name) {
   for (uint32_t i = 0; i < kPassThroughOpcodeCount; ++i)
@@ -67,6 +40,9 @@ struct PointerCase {
   uint64_t bytes;                 // how far GL reaches behind kAt
   Watch watch;
   void (*prepare)();
+  // A buffer GL keeps: instead of skipping the call, a buffer not backed to
+  // its end is replaced by a stand-in of the library's own.
+  GLenum kept_pname = 0;
 };
 
 uint32_t f(float v) { return th::fbits(v); }
@@ -88,6 +64,8 @@ void unpack_rows_of_five() {
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
+
+void unpack_rows_of_two() { glPixelStorei(GL_UNPACK_ROW_LENGTH, 2); }
 
 void pack_rows_of_four() {
   glPixelStorei(GL_PACK_ROW_LENGTH, 4);
@@ -156,6 +134,8 @@ const std::vector<PointerCase>& cases() {
        WATCH(glDrawPixels), unpack_rows_of_five},
       {"packed pixels", {{"glDrawPixels", {3, 1, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}}}, 6, WATCH(glDrawPixels),
        no_preparation},
+      {"pixels in rows shorter than the width", {{"glDrawPixels", {4, 3, GL_RGBA, GL_UNSIGNED_BYTE, kAt}}},
+       2 * 8 + 16, WATCH(glDrawPixels), unpack_rows_of_two},
       {"bitmap", {{"glBitmap", {10, 3, 0, 0, 0, 0, kAt}}}, 6, WATCH(glBitmap), unpack_bytes},
       {"polygon stipple", {{"glPolygonStipple", {kAt}}}, 128, WATCH(glPolygonStipple), no_preparation},
       // Results written by GL
@@ -164,7 +144,8 @@ const std::vector<PointerCase>& cases() {
       {"single value query", {{"glGetDoublev", {GL_DEPTH_FUNC, kAt}}}, 8, WATCH(glGetDoublev), no_preparation},
       {"colour mask query", {{"glGetBooleanv", {GL_COLOR_WRITEMASK, kAt}}}, 4, WATCH(glGetBooleanv),
        no_preparation},
-      {"unknown state query", {{"glGetFloatv", {0x7FFF, kAt}}}, 64, WATCH(glGetFloatv), no_preparation},
+      {"extension state query", {{"glGetFloatv", {GL_MAX_TEXTURE_UNITS, kAt}}}, 4, WATCH(glGetFloatv),
+       no_preparation},
       {"clip plane query", {{"glGetClipPlane", {GL_CLIP_PLANE0, kAt}}}, 32, WATCH(glGetClipPlane), no_preparation},
       {"light query", {{"glGetLightfv", {GL_LIGHT0, GL_POSITION, kAt}}}, 16, WATCH(glGetLightfv), no_preparation},
       {"texture level query", {{"glGetTexLevelParameteriv", {GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, kAt}}}, 4,
@@ -188,8 +169,10 @@ const std::vector<PointerCase>& cases() {
       {"residences", {{"glAreTexturesResident", {2, kSafe, kAt}}}, 2, WATCH(glAreTexturesResident),
        no_preparation},
       {"priorities", {{"glPrioritizeTextures", {2, kSafe, kAt}}}, 8, WATCH(glPrioritizeTextures), no_preparation},
-      {"feedback buffer", {{"glFeedbackBuffer", {5, GL_2D, kAt}}}, 20, WATCH(glFeedbackBuffer), no_preparation},
-      {"selection buffer", {{"glSelectBuffer", {4, kAt}}}, 16, WATCH(glSelectBuffer), no_preparation},
+      {"feedback buffer", {{"glFeedbackBuffer", {5, GL_2D, kAt}}}, 20, WATCH(glFeedbackBuffer), no_preparation,
+       GL_FEEDBACK_BUFFER_POINTER},
+      {"selection buffer", {{"glSelectBuffer", {4, kAt}}}, 16, WATCH(glSelectBuffer), no_preparation,
+       GL_SELECTION_BUFFER_POINTER},
       // Index arrays and the client arrays GL keeps until the draw
       {"indices", {{"glDrawElements", {GL_POINTS, 3, GL_UNSIGNED_SHORT, kAt}}}, 6, WATCH(glDrawElements),
        no_preparation},
@@ -285,10 +268,81 @@ TEST_F(PassThroughExtents, ExecutedToTheLastBackedByteAndSkippedOneBytePast) {
         int calls = *c.watch.calls;
         EXPECT_NE(list, 0u) << c.what << ": the buffer went on";
         glDeleteLists(list, 1);
-        EXPECT_EQ(calls, past ? 0 : 1) << c.what << " (" << c.bytes << " bytes) at the " << edge.what
-                                       << (past ? ", one byte " : ", exactly") << (past ? edge.past : "");
+        std::string where = std::string(c.what) + " (" + std::to_string(c.bytes) + " bytes) at the " + edge.what +
+                            (past ? std::string(", one byte ") + edge.past : ", exactly");
+        if (c.kept_pname) {
+          GLvoid* held = nullptr;
+          glGetPointerv(c.kept_pname, &held);
+          EXPECT_EQ(held == static_cast<GLvoid*>(th::guest().host(at)), !past) << where;
+        } else {
+          EXPECT_EQ(calls, past ? 0 : 1) << where;
+        }
         reset_state();
       }
     }
   }
+}
+
+// Rows that overlap (a row length below the width) with bytes to swap: some
+// drivers swap such an image into a buffer of their own that the row length
+// sizes, and write past it. Every unpacked image command refuses that
+// combination, and only that: without the swap, with single bytes, or with
+// rows that the alignment pads to the width, GL is called.
+TEST_F(PassThroughExtents, SwappedImagesWithOverlappingRowsAreRefused) {
+  struct Case {
+    const char* what;
+    Command command;  // kAt: the image
+    Watch watch;
+    bool swap;
+    int row_length, alignment;
+    bool called;
+  };
+  const Case cases[] = {
+      {"short texels", {"glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glTexSubImage2D), true, 2, 1, false},
+      {"int texels", {"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA, 4, 2, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, kAt}},
+       WATCH(glTexImage2D), true, 3, 4, false},
+      {"float components", {"glDrawPixels", {3, 2, GL_RGB, GL_FLOAT, kAt}}, WATCH(glDrawPixels), true, 1, 4, false},
+      {"one row", {"glTexImage1D", {GL_TEXTURE_1D, 0, GL_RGBA, 4, 0, GL_RGBA, GL_UNSIGNED_SHORT, kAt}},
+       WATCH(glTexImage1D), true, 2, 1, false},
+      {"one row, sub-image", {"glTexSubImage1D", {GL_TEXTURE_1D, 0, 0, 2, GL_RGBA, GL_UNSIGNED_SHORT, kAt}},
+       WATCH(glTexSubImage1D), true, 1, 1, false},
+      {"no swap", {"glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glTexSubImage2D), false, 2, 1, true},
+      {"bytes", {"glDrawPixels", {3, 2, GL_RGBA, GL_UNSIGNED_BYTE, kAt}}, WATCH(glDrawPixels), true, 1, 1, true},
+      {"rows as long as the width", {"glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 3, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glTexSubImage2D), true, 3, 1, true},
+      {"rows padded to the width", {"glDrawPixels", {2, 2, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, kAt}},
+       WATCH(glDrawPixels), true, 1, 4, true},
+  };
+  GLuint textures[2];
+  glGenTextures(2, textures);
+  glBindTexture(GL_TEXTURE_2D, textures[0]);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_1D, textures[1]);
+  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  for (const Case& c : cases) {
+    th::guest().reset();
+    uint32_t image = th::guest().alloc(4096);
+    std::vector<uint32_t> args = c.command.args;
+    for (uint32_t& a : args)
+      if (a == kAt) a = image;
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, c.swap);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, c.row_length);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, c.alignment);
+    th::CommandWriter w;
+    w.header(opcode_of(c.command.name), uint32_t(args.size() + 1)).words(args).cmd(opcode_of("glGenLists"), {1});
+    th::ImportPatch patch("opengl32.dll", c.watch.name, c.watch.hook);
+    *c.watch.real = patch.original();
+    *c.watch.calls = 0;
+    uint32_t list = run(w);
+    EXPECT_NE(list, 0u) << c.what << ": the buffer went on";
+    glDeleteLists(list, 1);
+    EXPECT_EQ(*c.watch.calls, c.called ? 1 : 0) << c.what;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+  }
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+  glDeleteTextures(2, textures);
+  glBindTexture(GL_TEXTURE_1D, 0);
+  reset_state();
 }

@@ -246,7 +246,7 @@ TEST_F(W3dLogic, ElementsResolveOneByOneAndMissingOnesReadZero) {
   EXPECT_EQ(guest_f64(resolve, end - 4), words_to_f64(0x40080001, 0));
 }
 
-TEST_F(W3dLogic, ImageExtentIsWholeRowsOfTheRowLength) {
+TEST_F(W3dLogic, ImageExtentIsWholeRowsOfTheRowLengthAndAWholeLastRow) {
   struct Case {
     UnpackState unpack;
     int32_t width, height;
@@ -259,7 +259,9 @@ TEST_F(W3dLogic, ImageExtentIsWholeRowsOfTheRowLength) {
       {{0, 8}, 5, 3, 3, 48},       // 15-byte rows padded to 16
       {{16, 1}, 8, 2, 4, 128},     // a row length of 16 texels
       {{16, 1}, 8, 1, 4, 64},
-      {{4, 1}, 8, 2, 4, 32},       // a row length below the width
+      {{4, 1}, 8, 2, 4, 48},       // a row length below the width: the last row is read whole
+      {{22, 1}, 23, 15, 4, 1324},  // 14 rows of 88 bytes, then 23 texels
+      {{1, 4}, 3, 3, 2, 14},       // rows of one texel padded to 4 bytes, then 3 texels
       {{0, 1}, 0, 5, 4, 0},        // nothing to read
       {{0, 1}, 5, -1, 4, 0},
       {{0, 1}, 5, 5, 0, 0},        // a format outside the table

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "import_patch.h"
 #include "w3d/processor_textures.h"
 #include "w3d_processor_fixture.h"
 
@@ -34,6 +35,19 @@ std::vector<uint32_t> texels_of(uint32_t name, int count) {
   out.resize(size_t(count));
   return out;
 }
+
+// Watches the sub-image uploads for the combination some drivers corrupt
+// their heap with: swapped bytes in rows that overlap.
+struct OverlapWatch {
+  static inline int swapped_overlapping_uploads = 0;
+  static inline decltype(&glTexSubImage2D) real = nullptr;
+  static void APIENTRY upload(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                              GLenum format, GLenum type, const void* pixels) {
+    GLint row_length = gl_int(GL_UNPACK_ROW_LENGTH);
+    if (gl_int(GL_UNPACK_SWAP_BYTES) && row_length > 0 && row_length < width) ++swapped_overlapping_uploads;
+    real(target, level, x, y, width, height, format, type, pixels);
+  }
+};
 
 }  // namespace
 
@@ -172,6 +186,63 @@ TEST_F(W3dTextures, SubImagesWithRowLengths) {
   // A sub-rectangle lands at its offset.
   ASSERT_TRUE(run(0x8015, {name, 6, 5, 1, 1, 1, source + 4 * 15, 0, 0}));
   EXPECT_EQ(texels_of(name, 16)[13], 0xFF00000Fu);
+}
+
+// Rows shorter than the sub-image is wide overlap. The texels come out as
+// from the same rows laid side by side, in every format, the byte-swapped
+// ones included, and the unpack state is the usual one afterwards.
+TEST_F(W3dTextures, SubImagesWithRowsShorterThanTheWidth) {
+  th::Guest& g = th::guest();
+  const uint32_t width = 5, height = 3, row_texels = 2;
+  const uint32_t texel_bytes[] = {0, 1, 2, 2, 3, 2, 4, 1, 1, 2, 1, 4};  // by format
+  for (uint32_t format : {2u, 3u, 5u, 6u, 9u, 11u}) {
+    const uint32_t b = texel_bytes[format];
+    const uint32_t span = ((height - 1) * row_texels + width) * b;
+    uint32_t overlapping_rows = g.alloc(span), laid_out = g.alloc(width * height * b);
+    for (uint32_t i = 0; i < span; ++i) g.put_u8(overlapping_rows + i, uint8_t(0x35 * i + 0x17));
+    for (uint32_t y = 0; y < height; ++y)
+      g.put_bytes(laid_out + y * width * b, g.host(overlapping_rows + y * row_texels * b), width * b);
+    uint32_t blank = g.alloc(width * height * 4);
+    uint32_t name = create_texture(format, width, height, blank);
+    uint32_t reference = create_texture(format, width, height, blank);
+    const std::vector<uint32_t> before = texels_of(name, width * height);
+
+    {
+      th::ImportPatch patch("opengl32.dll", "glTexSubImage2D", reinterpret_cast<void*>(&OverlapWatch::upload));
+      OverlapWatch::real = reinterpret_cast<decltype(&glTexSubImage2D)>(patch.original());
+      OverlapWatch::swapped_overlapping_uploads = 0;
+      ASSERT_TRUE(run(0x8015, {name, format, 0, 0, width, height, overlapping_rows, row_texels * b, 0}));
+      EXPECT_EQ(OverlapWatch::swapped_overlapping_uploads, 0) << format;
+    }
+    EXPECT_EQ(gl_int(GL_UNPACK_ROW_LENGTH), 0) << format;
+    EXPECT_EQ(gl_int(GL_UNPACK_SWAP_BYTES), format == 9 || format == 11 ? 0 : 1) << format;
+    ASSERT_TRUE(run(0x8015, {reference, format, 0, 0, width, height, laid_out, 0, 0}));
+    std::vector<uint32_t> got = texels_of(name, width * height);
+    EXPECT_NE(got, before) << format;
+    EXPECT_EQ(got, texels_of(reference, width * height)) << format;
+  }
+}
+
+// GL reads (height - 1) rows of the row length and then a whole width: a
+// sub-image whose last texel is the last backed byte is uploaded, one whose
+// rows of the row length end there, but whose last row does not, is not.
+TEST_F(W3dTextures, RowsShorterThanTheWidthAreBackedToTheLastTexel) {
+  th::Guest& g = th::guest();
+  const uint32_t end = g.main_end();
+  const uint32_t whole = 14 * 88 + 23 * 4;  // 23 x 15 texels, rows 88 bytes apart
+  struct Case {
+    uint32_t format;
+    uint32_t last_texel;  // as texels_of reads it
+  };
+  for (Case c : {Case{11, 0x44112233}, Case{6, 0x11223344}}) {
+    uint32_t name = create_texture(c.format, 23, 15, 0);
+    g.put_u32(end - 4, 0x11223344);
+    const std::vector<uint32_t> before = texels_of(name, 23 * 15);
+    ASSERT_TRUE(run(0x8015, {name, c.format, 0, 0, 23, 15, end - 15 * 88, 88, 0}));
+    EXPECT_EQ(texels_of(name, 23 * 15), before) << c.format;
+    ASSERT_TRUE(run(0x8015, {name, c.format, 0, 0, 23, 15, end - whole, 88, 0}));
+    EXPECT_EQ(texels_of(name, 23 * 15).back(), c.last_texel) << c.format;
+  }
 }
 
 // GL reads a non-palette image through one pointer: only an image that is

@@ -3,6 +3,9 @@
 // (pixel-store settings, map orders, pixel-map and texture sizes). All in
 // 64-bit checked arithmetic: a count that does not fit skips the command.
 #include "commands/passthrough_extents.h"
+#include <algorithm>
+#include <iterator>
+#include "commands/passthrough_state_values.h"
 #include "common/guest_memory.h"
 
 namespace {
@@ -61,87 +64,12 @@ uint32_t count_of(const PnameCounts& table, GLenum pname) {
   return table.otherwise;
 }
 
-// glGet*v: the state values that are more than one value. Every other value
-// of GL 1.1 is one; a pname this table does not know, outside GL 1.1's own
-// ranges, may be as large as a matrix.
-constexpr PnameCount kStateCounts[] = {
-    {GL_CURRENT_COLOR, 4},
-    {GL_CURRENT_NORMAL, 3},
-    {GL_CURRENT_TEXTURE_COORDS, 4},
-    {GL_CURRENT_RASTER_COLOR, 4},
-    {GL_CURRENT_RASTER_TEXTURE_COORDS, 4},
-    {GL_CURRENT_RASTER_POSITION, 4},
-    {GL_POINT_SIZE_RANGE, 2},
-    {GL_LINE_WIDTH_RANGE, 2},
-    {GL_POLYGON_MODE, 2},
-    {GL_LIGHT_MODEL_AMBIENT, 4},
-    {GL_FOG_COLOR, 4},
-    {GL_DEPTH_RANGE, 2},
-    {GL_ACCUM_CLEAR_VALUE, 4},
-    {GL_VIEWPORT, 4},
-    {GL_MODELVIEW_MATRIX, 16},
-    {GL_PROJECTION_MATRIX, 16},
-    {GL_TEXTURE_MATRIX, 16},
-    {GL_SCISSOR_BOX, 4},
-    {GL_COLOR_CLEAR_VALUE, 4},
-    {GL_COLOR_WRITEMASK, 4},
-    {GL_MAX_VIEWPORT_DIMS, 2},
-    {GL_MAP1_GRID_DOMAIN, 2},
-    {GL_MAP2_GRID_DOMAIN, 4},
-    {GL_MAP2_GRID_SEGMENTS, 2},
-    // Later GL, reachable through a legacy context of a newer driver.
-    {GL_BLEND_COLOR, 4},
-    {GL_COLOR_MATRIX, 16},
-    {GL_ALIASED_POINT_SIZE_RANGE, 2},
-    {GL_ALIASED_LINE_WIDTH_RANGE, 2},
-    {GL_TRANSPOSE_MODELVIEW_MATRIX, 16},
-    {GL_TRANSPOSE_PROJECTION_MATRIX, 16},
-    {GL_TRANSPOSE_TEXTURE_MATRIX, 16},
-    {GL_TRANSPOSE_COLOR_MATRIX, 16},
-    {GL_CURRENT_SECONDARY_COLOR, 4},
-    {GL_CURRENT_RASTER_SECONDARY_COLOR, 4},
-    {GL_POINT_DISTANCE_ATTENUATION, 3},
-    {GL_DEPTH_BOUNDS_EXT, 2},
-    {GL_VIEWPORT_BOUNDS_RANGE, 2},
-};
-
-// Lists as long as the driver makes them, with the value that counts them.
-constexpr PnameCount kStateLists[] = {
-    {GL_COMPRESSED_TEXTURE_FORMATS, GL_NUM_COMPRESSED_TEXTURE_FORMATS},
-    {GL_PROGRAM_BINARY_FORMATS, GL_NUM_PROGRAM_BINARY_FORMATS},
-    {GL_SHADER_BINARY_FORMATS, GL_NUM_SHADER_BINARY_FORMATS},
-};
-
-constexpr uint32_t kLargestState = 16;
-
-bool is_gl11_single_value(GLenum pname) {
-  return (pname >= 0x0B00 && pname <= 0x0DFF) || (pname >= GL_POLYGON_OFFSET_UNITS && pname <= 0x2A02) ||
-         (pname >= GL_CLIP_PLANE0 && pname <= GL_CLIP_PLANE5) || (pname >= GL_LIGHT0 && pname <= GL_LIGHT7) ||
-         pname == GL_POLYGON_OFFSET_FILL || pname == GL_POLYGON_OFFSET_FACTOR ||
-         pname == GL_TEXTURE_BINDING_1D || pname == GL_TEXTURE_BINDING_2D ||
-         (pname >= GL_VERTEX_ARRAY && pname <= GL_EDGE_FLAG_ARRAY_STRIDE);
-}
-
 // One integer of GL state, or -1 when GL gives none (a query between glBegin
 // and glEnd, say).
 GLint gl_integer(GLenum pname) {
   GLint value = -1;
   glGetIntegerv(pname, &value);
   return value;
-}
-
-bool state_count(GLenum pname, uint64_t& count) {
-  for (const PnameCount& row : kStateCounts)
-    if (row.pname == pname) return count = row.count, true;
-  for (const PnameCount& row : kStateLists) {
-    if (row.pname != pname) continue;
-    GLint n = gl_integer(row.count);
-    if (n < 0) return false;
-    count = uint64_t(n);
-    return true;
-  }
-  count = is_gl11_single_value(pname) ? 1 : kLargestState;
-  return true;
 }
 
 // Bytes of one value of a GL data type in a list-name, index or pixel array;
@@ -261,14 +189,19 @@ PixelType pixel_type(GLenum type) {
   }
 }
 
-// The pixel-store settings that place an image in client memory.
+// The pixel-store settings that place an image in client memory, and the
+// byte swap that must not meet overlapping rows (see client_image_bytes; 0:
+// none, as GL swaps what it writes in place).
 struct PixelStore {
   GLenum row_length, skip_rows, skip_pixels, alignment, image_height, skip_images;
+  GLenum swap_bytes_unsafe_with_overlap;
 };
-constexpr PixelStore kUnpack = {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,   GL_UNPACK_SKIP_PIXELS,
-                                GL_UNPACK_ALIGNMENT,  GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES};
-constexpr PixelStore kPack = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,   GL_PACK_SKIP_PIXELS,
-                              GL_PACK_ALIGNMENT,  GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES};
+constexpr PixelStore kUnpack = {GL_UNPACK_ROW_LENGTH,   GL_UNPACK_SKIP_ROWS,   GL_UNPACK_SKIP_PIXELS,
+                                GL_UNPACK_ALIGNMENT,    GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES,
+                                GL_UNPACK_SWAP_BYTES};
+constexpr PixelStore kPack = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,    GL_PACK_SKIP_PIXELS,
+                              GL_PACK_ALIGNMENT,  GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES,
+                              0};
 
 struct Layout {
   uint64_t row_length, skip_rows, skip_pixels, alignment, image_height, skip_images;
@@ -333,8 +266,18 @@ bool image_bytes(const Layout& layout, uint64_t width, uint64_t height, uint64_t
   return checked_add(skipped, within, bytes);
 }
 
+// True when a row of `width` pixels is longer than the distance between
+// rows that the row length sets.
+bool rows_overlap(const Layout& layout, uint64_t width, uint64_t pixel_bytes) {
+  uint64_t unpadded, row, width_bytes;
+  if (layout.row_length == 0 || layout.row_length >= width) return false;
+  if (!checked_mul(layout.row_length, pixel_bytes, unpadded) || !round_up(unpadded, layout.alignment, row))
+    return false;
+  return checked_mul(width, pixel_bytes, width_bytes) && row < width_bytes;
+}
+
 // A client image of the given format and type; false for a combination that
-// GL refuses without touching memory.
+// GL refuses without touching memory, or one it cannot be trusted with.
 bool client_image_bytes(const PixelStore& store, int64_t width, int64_t height, int64_t depth, GLenum format,
                         GLenum type, bool three_d, uint64_t& bytes) {
   if (width < 0 || height < 0 || depth < 0) return false;
@@ -342,15 +285,23 @@ bool client_image_bytes(const PixelStore& store, int64_t width, int64_t height, 
   if (components == 0) return false;
   bool bitmap = type == GL_BITMAP;
   uint64_t pixel_bytes = 0;
+  uint32_t swap_unit = 0;  // the bytes GL swaps as one value
   if (bitmap) {
     if (format != GL_COLOR_INDEX && format != GL_STENCIL_INDEX) return false;
   } else {
     PixelType t = pixel_type(type);
     if (t.bytes == 0) return false;
     pixel_bytes = t.packed ? t.bytes : uint64_t(t.bytes) * components;
+    swap_unit = t.bytes;
   }
   Layout layout;
   if (!read_layout(store, three_d, layout)) return false;
+  // A row length below the width makes the rows overlap. With bytes to swap,
+  // a driver may swap such an image into a buffer of its own sized by the
+  // row length and write past that buffer's end: refused.
+  if (store.swap_bytes_unsafe_with_overlap && swap_unit > 1 &&
+      rows_overlap(layout, uint64_t(width), pixel_bytes) && gl_integer(store.swap_bytes_unsafe_with_overlap) != 0)
+    return false;
   return image_bytes(layout, uint64_t(width), uint64_t(height), uint64_t(depth), bitmap, pixel_bytes, bytes);
 }
 
@@ -441,6 +392,12 @@ bool map_points(const CommandView& command, const ExtentRule& rule, uint32_t dim
 
 }  // namespace
 
+uint32_t state_value_count(GLenum pname) {
+  const StateValues* row = std::lower_bound(std::begin(kStateValues), std::end(kStateValues), pname,
+                                            [](const StateValues& r, GLenum p) { return r.pname < p; });
+  return row != std::end(kStateValues) && row->pname == pname ? row->count : 0;
+}
+
 bool pointer_extent(const CommandView& command, const ExtentRule& rule, uint64_t& bytes) {
   uint64_t count = 0;
   auto arg = [&](int i) { return command.word(rule.args[i]); };
@@ -466,7 +423,9 @@ bool pointer_extent(const CommandView& command, const ExtentRule& rule, uint64_t
       count = count_of(kPnameTables[rule.count], arg(0));
       break;
     case ExtentKind::kGetState:
-      if (!state_count(arg(0), count)) return false;
+      // A name outside the table is refused: GL never sees it.
+      count = state_value_count(arg(0));
+      if (count == 0) return false;
       break;
     case ExtentKind::kPixelMapValues: {
       GLenum map = arg(0);

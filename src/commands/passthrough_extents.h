@@ -13,7 +13,7 @@ enum class ExtentKind : uint8_t {
   kFixed,            // `count` values
   kCountWord,        // args[0] values (a GLsizei; negative skips the call)
   kByPname,          // values by the pname in args[0], from pname table `count`
-  kGetState,         // glGet*v: values by the pname in args[0] (GL's own counts for the format lists)
+  kGetState,         // glGet*v: values by the pname in args[0] (passthrough_state_values.h)
   kCallLists,        // args[0] list names of the type in args[1]
   kIndices,          // args[0] indices of the type in args[1]
   kPixelMapValues,   // the current size of the pixel map in args[0]

@@ -163,6 +163,10 @@ bool get_string_handler(const CommandView& command, uint32_t* result);
 bool get_pointerv_handler(const CommandView& command, uint32_t* result);
 bool draw_buffer_handler(const CommandView& command, uint32_t* result);
 bool read_buffer_handler(const CommandView& command, uint32_t* result);
+// glFeedbackBuffer and glSelectBuffer record their address as the
+// pointer-setting commands do.
+bool feedback_buffer_handler(const CommandView& command, uint32_t* result);
+bool select_buffer_handler(const CommandView& command, uint32_t* result);
 
 // The client-array commands (passthrough_arrays.cpp): the draws check every
 // enabled array against what the guest backs; commands that change GL's

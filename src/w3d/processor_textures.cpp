@@ -1,4 +1,5 @@
 #include "w3d/processor_textures.h"
+#include <algorithm>
 #include <new>
 #include "common/gl.h"
 #include "w3d/processor_memory.h"
@@ -23,21 +24,34 @@ int32_t gl_integer(GLenum name, int32_t fallback) {
 // 0 without a current GL context: then nothing is expanded.
 int32_t max_texture_size() { return gl_integer(GL_MAX_TEXTURE_SIZE, 0); }
 
+// The bytes from one row's first texel to the next row's under these
+// settings; false when the size does not fit in 64 bits.
+bool unpack_row_stride(const UnpackState& unpack, int32_t width, uint32_t bytes_per_texel,
+                       uint64_t& stride) {
+  uint64_t texels_per_row = unpack.row_length > 0 ? uint64_t(unpack.row_length) : uint64_t(width);
+  uint64_t alignment = unpack.alignment > 1 ? uint64_t(unpack.alignment) : 1;
+  uint64_t row_bytes;
+  if (!checked_mul(texels_per_row, bytes_per_texel, row_bytes) ||
+      !checked_add(row_bytes, alignment - 1, stride))
+    return false;
+  stride -= stride % alignment;
+  return true;
+}
+
 const std::vector<uint32_t>& palette_of(uint32_t name) {
   const std::vector<uint32_t>* palette = find_texture_palette(name);
   return palette ? *palette : empty_palette;
 }
 
 // The guest image that GL is about to read through one pointer: null unless
-// all the rows that the unpack settings in force make GL read are backed and
+// all the rows that the unpack settings make GL read are backed and
 // contiguous.
-const void* guest_image(AddressResolver resolve, uint32_t address, int32_t width, int32_t height,
-                        uint32_t bytes_per_texel) {
+const uint8_t* guest_image(AddressResolver resolve, uint32_t address, const UnpackState& unpack,
+                           int32_t width, int32_t height, uint32_t bytes_per_texel) {
   uint64_t bytes;
-  if (address == 0 ||
-      !unpack_extent(current_unpack_state(), width, height, bytes_per_texel, bytes))
+  if (address == 0 || !unpack_extent(unpack, width, height, bytes_per_texel, bytes))
     return nullptr;
-  return resolve_range(resolve, address, bytes);
+  return static_cast<const uint8_t*>(resolve_range(resolve, address, bytes));
 }
 
 // The expanded texels, or null when there are none or GL would read past
@@ -63,14 +77,14 @@ bool unpack_extent(const UnpackState& unpack, int32_t width, int32_t height,
                    uint32_t bytes_per_texel, uint64_t& bytes) {
   bytes = 0;
   if (width <= 0 || height <= 0 || bytes_per_texel == 0) return true;
-  uint64_t texels_per_row = unpack.row_length > 0 ? uint64_t(unpack.row_length) : uint64_t(width);
-  uint64_t alignment = unpack.alignment > 1 ? uint64_t(unpack.alignment) : 1;
-  uint64_t row_bytes, stride;
-  if (!checked_mul(texels_per_row, bytes_per_texel, row_bytes) ||
-      !checked_add(row_bytes, alignment - 1, stride))
+  uint64_t stride, before_last;
+  if (!unpack_row_stride(unpack, width, bytes_per_texel, stride) ||
+      !checked_mul(stride, uint64_t(height - 1), before_last))
     return false;
-  stride -= stride % alignment;
-  return checked_mul(stride, uint64_t(height), bytes);
+  // Rows shorter than the image is wide overlap, and the last one still
+  // reaches a whole width.
+  uint64_t last = std::max(stride, uint64_t(width) * bytes_per_texel);
+  return checked_add(before_last, last, bytes);
 }
 
 void load_texture_palette(const CommandView& view, uint32_t name, uint32_t address) {
@@ -145,7 +159,8 @@ void w3d_create_texture(const CommandView& view, uint32_t* result) {
                    expanded_image(rgba, width, height));
   } else if (fits) {
     tex_image_2d(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format.gl_format, format.gl_type,
-                 guest_image(view.resolve, texels, width, height, format.bytes_per_texel));
+                 guest_image(view.resolve, texels, current_unpack_state(), width, height,
+                             format.bytes_per_texel));
   }
   restore_pixel_store(aside);
   *result = name;
@@ -194,6 +209,41 @@ struct SubImage {
   uint32_t texels, row_bytes, palette;
 };
 
+// A sub-image of big-endian texels in rows `row_bytes` apart, read as GL
+// would read it with that row length and the alignment in force, and handed
+// to GL in host order, each row whole, under the unpack settings in force
+// (the row length among them 0). Nothing is uploaded when the rows are not
+// all backed, or the sub-image is larger than any texture.
+void upload_swapped_sub_image(const CommandView& view, const SubImage& s,
+                              const W3dTextureFormat& format) {
+  const uint32_t b = format.bytes_per_texel;
+  const UnpackState in_force = current_unpack_state();
+  const UnpackState source = {int32_t(s.row_bytes / b), in_force.alignment};
+  const int32_t max_side = max_texture_size();
+  uint64_t source_stride, stride, bytes;
+  if (s.width > max_side || s.height > max_side ||
+      !unpack_row_stride(source, s.width, b, source_stride) ||
+      !unpack_row_stride(in_force, s.width, b, stride) ||
+      !unpack_extent(in_force, s.width, s.height, b, bytes) || bytes > SIZE_MAX)
+    return;
+  const uint8_t* texels = guest_image(view.resolve, s.texels, source, s.width, s.height, b);
+  if (!texels) return;
+  std::vector<uint8_t> swapped;
+  try {
+    swapped.assign(size_t(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (uint64_t r = 0; r < uint64_t(s.height); ++r) {
+    const uint8_t* in = texels + r * source_stride;
+    uint8_t* out = swapped.data() + r * stride;
+    for (uint64_t i = 0; i < uint64_t(s.width) * b; i += b)
+      for (uint32_t k = 0; k < b; ++k) out[i + k] = in[i + b - 1 - k];
+  }
+  tex_sub_image_2d(GL_TEXTURE_2D, 0, s.x, s.y, s.width, s.height, format.gl_format,
+                   format.gl_type, swapped.data());
+}
+
 void upload_sub_image(const CommandView& view, const SubImage& s) {
   const W3dTextureFormat& format = w3d_texture_format(s.format);
   // A texture once loaded with a palette keeps expanding through it.
@@ -212,15 +262,29 @@ void upload_sub_image(const CommandView& view, const SubImage& s) {
     return;
   }
 
-  flush_batch();
-  glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
   uint32_t b = format.bytes_per_texel;
   bool row_length_set = s.row_bytes != 0 && b != 0 && s.row_bytes % b == 0;
+  // Rows shorter than the sub-image is wide overlap. Some drivers swap such
+  // an image into a buffer of their own that the row length sizes and write
+  // past its end: its bytes are swapped here instead.
+  if (format.swap && row_length_set && s.row_bytes / b < uint32_t(std::max(s.width, 0)) &&
+      s.height > 0) {
+    flush_batch();
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+    upload_swapped_sub_image(view, s, format);
+    flush_batch();
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, 1);
+    return;
+  }
+
+  flush_batch();
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
   if (row_length_set) {
     flush_batch();
     glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(s.row_bytes / b));
   }
-  if (const void* pixels = guest_image(view.resolve, s.texels, s.width, s.height, b))
+  if (const void* pixels =
+          guest_image(view.resolve, s.texels, current_unpack_state(), s.width, s.height, b))
     tex_sub_image_2d(GL_TEXTURE_2D, 0, s.x, s.y, s.width, s.height, format.gl_format,
                      format.gl_type, pixels);
   if (row_length_set) {

@@ -33,8 +33,9 @@ UnpackState current_unpack_state();
 
 // The bytes from an image's first texel that GL may read for a width ×
 // height upload: whole rows of the row length in force, the last one
-// included, since a driver may copy whole rows. 0 when it reads nothing;
-// false when the size does not fit in 64 bits.
+// included, since a driver may copy whole rows, and at least the width of
+// the image in the last row when the row length is shorter. 0 when it reads
+// nothing; false when the size does not fit in 64 bits.
 bool unpack_extent(const UnpackState& unpack, int32_t width, int32_t height,
                    uint32_t bytes_per_texel, uint64_t& bytes);
 
