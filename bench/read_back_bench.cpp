@@ -80,6 +80,15 @@ struct Steps {
   std::vector<double> swap, map, convert, unmap, frame;
 };
 
+// The frames taken apart: formats 4 and 2, and a memcpy of the mapped
+// picture in place of a conversion.
+struct StepKind {
+  const char* name;
+  int format;  // index in kFormats; -1: memcpy
+};
+constexpr StepKind kStepKinds[] = {{"4 RGB565 LE", 0}, {"2 R G B", 1}, {"memcpy", -1}};
+constexpr int kStepKindCount = sizeof(kStepKinds) / sizeof(kStepKinds[0]);
+
 // A frame whose completion is done here, one step at a time, as
 // complete_read_back does it when the fence has signalled: vl_swap_buffers
 // (the copy into the pack buffer, the fence, the flush), the map, the
@@ -115,22 +124,20 @@ void time_steps(Steps& s, uint32_t id, uint32_t read_back_target, Write write) {
   s.frame.push_back(t6 - t0);
 }
 
-// The steps of formats 4 and 2 and of the memcpy frame, as ratios to the
-// direct read; `whole` holds the frames of 4 and 2 timed as the emulator
-// runs them, to show that the steps add up to them.
-void print_steps(const std::string& title, double reference, const Steps (&steps)[3],
-                 const std::vector<double>& whole) {
+// The steps of every kind, as ratios to the direct read.
+void print_steps(const std::string& title, double reference, const Steps (&steps)[kStepKindCount]) {
   auto row = [&](const char* name, std::vector<double> Steps::*member) {
     bench::GridRow r{name, "", {}, 0};
     for (const Steps& s : steps) r.seconds.push_back(bench::median(s.*member));
     return r;
   };
+  std::vector<std::string> columns;
+  for (const StepKind& k : kStepKinds) columns.push_back(k.name);
   bench::print_grid(title + ", the per-frame cost step by step (medians of " + std::to_string(kRuns) + ")",
-                    "glReadPixels into memory", reference, {"4 RGB565 LE", "2 R G B", "memcpy"},
+                    "glReadPixels into memory", reference, columns,
                     {row("vl_swap_buffers", &Steps::swap), row("glMapBuffer", &Steps::map),
                      row("conversion", &Steps::convert), row("glUnmapBuffer", &Steps::unmap),
-                     row("the frame, as timed", &Steps::frame),
-                     {"the frame, whole", "", whole, 0}});
+                     row("the frame", &Steps::frame)});
 }
 
 }  // namespace
@@ -234,20 +241,24 @@ void read_back_at(int kWidth, int kHeight, bool with_polls) {
                           for (int k = 0; k < kPolls; ++k) glGetError();
                         },
                         nullptr, nullptr});
-  // 7, 8, 9: the frames of 1 and 2 again, and one whose picture is copied
-  // out with memcpy instead of converted, taken apart step by step.
-  const size_t staged_first = candidates.size();
-  Steps steps[3];
+  // Then the frames taken apart, one candidate per kind.
+  Steps steps[kStepKindCount];
   std::vector<uint8_t> copy(pixels.size());
-  for (int i = 0; i < 3; ++i) {
-    auto frame = [&, i] {
-      const bool convert = i < 2;
-      time_steps(steps[i], id, targets[convert ? i : 0], [&](const uint8_t* picture) {
-        if (convert) write_picture(picture, kWidth, kHeight, target.pending, uni_resolve);
-        else std::memcpy(copy.data(), picture, copy.size());
+  for (int k = 0; k < kStepKindCount; ++k) {
+    auto frame = [&, k](Steps& record) {
+      const StepKind& kind = kStepKinds[k];
+      const int f = kind.format < 0 ? 0 : kind.format;
+      time_steps(record, id, targets[f], [&](const uint8_t* picture) {
+        if (kind.format < 0) std::memcpy(copy.data(), picture, copy.size());
+        else write_picture(picture, kWidth, kHeight, target.pending, uni_resolve);
       });
     };
-    candidates.push_back({frame, frame, nullptr});
+    // The untimed frame before each run is one of the same kind, its steps not kept.
+    candidates.push_back({[&, frame, k] { frame(steps[k]); }, [&, frame] {
+                            Steps ignored;
+                            frame(ignored);
+                          },
+                          nullptr});
   }
   const std::vector<double> t = bench::median_times(kRuns, candidates);
   const GLenum error = glGetError();
@@ -260,7 +271,7 @@ void read_back_at(int kWidth, int kHeight, bool with_polls) {
   for (int i = 0; i < 2; ++i)
     std::printf("  %s: the execute after the swap delivered %d of %d pictures, the finish the rest\n",
                 kFormats[i].name, delivered_by_execute[i], frames[i]);
-  print_steps(title, t[0], steps, {t[1], t[2]});
+  print_steps(title, t[0], steps);
   if (with_polls) {
     bench::print_table(title + ", vl_execute of a one-command buffer, " + std::to_string(kPolls) +
                            " per run, the rasteriser busy (median of " + std::to_string(kRuns) + ")",
