@@ -5,9 +5,7 @@
 
 namespace bench {
 
-namespace {
-
-double now() {
+double seconds() {
   static const double period = [] {
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
@@ -18,13 +16,15 @@ double now() {
   return double(t.QuadPart) * period;
 }
 
-bool g_failed = false;
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
+
+namespace {
+
+bool g_failed = false;
 
 }  // namespace
 
@@ -33,9 +33,9 @@ std::vector<double> median_times(int runs, const std::vector<std::function<void(
   std::vector<std::vector<double>> times(candidates.size());
   for (int r = 0; r < runs; ++r) {
     for (size_t i = 0; i < candidates.size(); ++i) {
-      const double t0 = now();
+      const double t0 = seconds();
       candidates[i]();
-      times[i].push_back(now() - t0);
+      times[i].push_back(seconds() - t0);
     }
   }
   std::vector<double> medians;
@@ -46,9 +46,9 @@ std::vector<double> median_times(int runs, const std::vector<std::function<void(
 std::vector<double> median_times(int runs, const std::vector<Candidate>& candidates) {
   auto once = [](const Candidate& c) {
     if (c.prepare) c.prepare();
-    const double t0 = now();
+    const double t0 = seconds();
     c.run();
-    const double t = now() - t0;
+    const double t = seconds() - t0;
     if (c.settle) c.settle();
     return t;
   };

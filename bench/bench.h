@@ -7,6 +7,11 @@
 
 namespace bench {
 
+// The performance counter in seconds, for figures that time the steps of
+// one run themselves.
+double seconds();
+double median(std::vector<double> v);
+
 // Runs every candidate `runs` times, round-robin after one warm-up run each,
 // so that all of them see the same machine conditions; returns each one's
 // median wall time in seconds.

@@ -3,7 +3,10 @@
 // Per frame: vl_swap_buffers with a read-back target, the vl_execute that
 // delivers the picture and, when its fence had not signalled by then, the
 // vl_finish_frame that forces it; against the benchmark reading the same
-// framebuffer with glReadPixels into its own memory.
+// framebuffer with glReadPixels into its own memory. The same frames are then
+// taken apart: the swap, and the completion's map, conversion and unmap,
+// each timed on its own; with a memcpy of the mapped picture in place of the
+// conversion beside them.
 //
 // The poll: vl_execute of a one-command buffer with a read-back pending
 // against the same with none, while the rasteriser is busy with a frame of
@@ -14,12 +17,15 @@
 // replaced, for the timed executes only, by one placed behind the queued
 // drawing; the real one is put back and its picture delivered afterwards.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "bench.h"
 #include "common/gl.h"
 #include "host/context.h"
+#include "host/exports.h"
 #include "library_host.h"
+#include "offscreen/picture_write.h"
 
 namespace {
 
@@ -67,6 +73,71 @@ th::CommandWriter busy_frame(float width, float height) {
   w.cmd(kOpW3dSetState, {0x2000, 0});
   w.cmd(kOpGlFlush);
   return w;
+}
+
+// The times of one kind of frame, step by step, one entry per run.
+struct Steps {
+  std::vector<double> swap, map, convert, unmap, frame;
+};
+
+// The frames taken apart: formats 4 and 2, and a memcpy of the mapped
+// picture in place of a conversion.
+struct StepKind {
+  const char* name;
+  int format;  // index in kFormats; -1: memcpy
+};
+constexpr StepKind kStepKinds[] = {{"4 RGB565 LE", 0}, {"2 R G B", 1}, {"memcpy", -1}};
+constexpr int kStepKindCount = sizeof(kStepKinds) / sizeof(kStepKinds[0]);
+
+// A frame whose completion is done here, one step at a time, as
+// complete_read_back does it when the fence has signalled: vl_swap_buffers
+// (the copy into the pack buffer, the fence, the flush), the map, the
+// conversion (`write` of the mapped picture) and the unmap.
+template <typename Write>
+void time_steps(Steps& s, uint32_t id, uint32_t read_back_target, Write write) {
+  OffscreenTarget& target = find_context(id)->target;
+  const FramebufferEntryPoints& fb = framebuffer_entry_points;
+  const double t0 = bench::seconds();
+  bench::swap(id, read_back_target);
+  const double t1 = bench::seconds();
+  if (!target.fence) return bench::fail("the swap started no read-back");
+  fb.glClientWaitSync(target.fence, 0, 0);
+  GLint saved = 0;
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &saved);
+  fb.glBindBuffer(GL_PIXEL_PACK_BUFFER, target.pack_buffers[target.pending_pack_buffer & 1]);
+  const double t2 = bench::seconds();
+  const void* mapped = fb.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+  const double t3 = bench::seconds();
+  if (mapped) write(static_cast<const uint8_t*>(mapped));
+  const double t4 = bench::seconds();
+  if (mapped) fb.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  const double t5 = bench::seconds();
+  fb.glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(saved));
+  fb.glDeleteSync(target.fence);
+  target.fence = nullptr;
+  const double t6 = bench::seconds();
+  if (!mapped) bench::fail("the pack buffer did not map");
+  s.swap.push_back(t1 - t0);
+  s.map.push_back(t3 - t2);
+  s.convert.push_back(t4 - t3);
+  s.unmap.push_back(t5 - t4);
+  s.frame.push_back(t6 - t0);
+}
+
+// The steps of every kind, as ratios to the direct read.
+void print_steps(const std::string& title, double reference, const Steps (&steps)[kStepKindCount]) {
+  auto row = [&](const char* name, std::vector<double> Steps::*member) {
+    bench::GridRow r{name, "", {}, 0};
+    for (const Steps& s : steps) r.seconds.push_back(bench::median(s.*member));
+    return r;
+  };
+  std::vector<std::string> columns;
+  for (const StepKind& k : kStepKinds) columns.push_back(k.name);
+  bench::print_grid(title + ", the per-frame cost step by step (medians of " + std::to_string(kRuns) + ")",
+                    "glReadPixels into memory", reference, columns,
+                    {row("vl_swap_buffers", &Steps::swap), row("glMapBuffer", &Steps::map),
+                     row("conversion", &Steps::convert), row("glUnmapBuffer", &Steps::unmap),
+                     row("the frame", &Steps::frame)});
 }
 
 }  // namespace
@@ -170,6 +241,25 @@ void read_back_at(int kWidth, int kHeight, bool with_polls) {
                           for (int k = 0; k < kPolls; ++k) glGetError();
                         },
                         nullptr, nullptr});
+  // Then the frames taken apart, one candidate per kind.
+  Steps steps[kStepKindCount];
+  std::vector<uint8_t> copy(pixels.size());
+  for (int k = 0; k < kStepKindCount; ++k) {
+    auto frame = [&, k](Steps& record) {
+      const StepKind& kind = kStepKinds[k];
+      const int f = kind.format < 0 ? 0 : kind.format;
+      time_steps(record, id, targets[f], [&](const uint8_t* picture) {
+        if (kind.format < 0) std::memcpy(copy.data(), picture, copy.size());
+        else write_picture(picture, kWidth, kHeight, target.pending, uni_resolve);
+      });
+    };
+    // The untimed frame before each run is one of the same kind, its steps not kept.
+    candidates.push_back({[&, frame, k] { frame(steps[k]); }, [&, frame] {
+                            Steps ignored;
+                            frame(ignored);
+                          },
+                          nullptr});
+  }
   const std::vector<double> t = bench::median_times(kRuns, candidates);
   const GLenum error = glGetError();
 
@@ -181,6 +271,7 @@ void read_back_at(int kWidth, int kHeight, bool with_polls) {
   for (int i = 0; i < 2; ++i)
     std::printf("  %s: the execute after the swap delivered %d of %d pictures, the finish the rest\n",
                 kFormats[i].name, delivered_by_execute[i], frames[i]);
+  print_steps(title, t[0], steps);
   if (with_polls) {
     bench::print_table(title + ", vl_execute of a one-command buffer, " + std::to_string(kPolls) +
                            " per run, the rasteriser busy (median of " + std::to_string(kRuns) + ")",
