@@ -8,7 +8,7 @@
 // ---------------------------------------------------------------------------
 // Word 0 of a command: the opcode in the upper 16 bits, the word count
 // including the header in the lower 16.
-constexpr uint32_t header_word(uint16_t opcode, uint16_t word_count) {
+constexpr uint32_t command_header(uint16_t opcode, uint16_t word_count) {
   return uint32_t(opcode) << 16 | word_count;
 }
 constexpr uint16_t header_opcode(uint32_t header) { return uint16_t(header >> 16); }
