@@ -14,6 +14,7 @@
 #include <vector>
 #include "bench.h"
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "host/gl33.h"
 #include "library_host.h"
 #include "w3d_bench_scene.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr int kRuns = 15;
 constexpr uint32_t kPairs = 4000;  // state command + triangle
 
-constexpr uint32_t kOpSetState = 0x8004;
-constexpr uint32_t kOpBlendFunc = 0x8005;
-constexpr uint32_t kOpAlphaFunc = 0x8006;
-constexpr uint32_t kOpDepthFunc = 0x8008;
-constexpr uint32_t kStateFog = 0x4000;
 // W3D numbers of compare functions and blend factors.
 constexpr uint32_t kW3dLess = 2, kW3dLequal = 4, kW3dGreater = 5, kW3dAlways = 8;
 constexpr uint32_t kW3dZero = 1, kW3dOne = 2, kW3dSrcAlpha = 7, kW3dOneMinusSrcAlpha = 8;
@@ -36,14 +32,14 @@ constexpr uint32_t kW3dZero = 1, kW3dOne = 2, kW3dSrcAlpha = 7, kW3dOneMinusSrcA
 // half GL state (blend and depth functions).
 void encode_state(th::CommandWriter& w, uint32_t step) {
   switch (step % 8) {
-    case 0: w.cmd(kOpAlphaFunc, {kW3dGreater, th::fbits(0.1f)}); break;
-    case 1: w.cmd(kOpBlendFunc, {kW3dSrcAlpha, kW3dOneMinusSrcAlpha}); break;
-    case 2: w.cmd(kOpSetState, {kStateFog, 1}); break;
-    case 3: w.cmd(kOpDepthFunc, {kW3dLequal}); break;
-    case 4: w.cmd(kOpAlphaFunc, {kW3dAlways, th::fbits(0.0f)}); break;
-    case 5: w.cmd(kOpBlendFunc, {kW3dOne, kW3dZero}); break;
-    case 6: w.cmd(kOpSetState, {kStateFog, 0}); break;
-    default: w.cmd(kOpDepthFunc, {kW3dLess}); break;
+    case 0: w.cmd(kW3dAlphaFunc, {kW3dGreater, th::fbits(0.1f)}); break;
+    case 1: w.cmd(kW3dBlendFunc, {kW3dSrcAlpha, kW3dOneMinusSrcAlpha}); break;
+    case 2: w.cmd(kW3dSetState, {kW3dStateFog, 1}); break;
+    case 3: w.cmd(kW3dDepthFunc, {kW3dLequal}); break;
+    case 4: w.cmd(kW3dAlphaFunc, {kW3dAlways, th::fbits(0.0f)}); break;
+    case 5: w.cmd(kW3dBlendFunc, {kW3dOne, kW3dZero}); break;
+    case 6: w.cmd(kW3dSetState, {kW3dStateFog, 0}); break;
+    default: w.cmd(kW3dDepthFunc, {kW3dLess}); break;
   }
 }
 
@@ -114,7 +110,7 @@ void churn_bench() {
                             " state commands each followed by a one-triangle 0x800F, core context";
   bench::enter_library_host();
   th::guest().reset();
-  const uint32_t id = bench::create_context(640, 480, bench::kCoreContext);
+  const uint32_t id = bench::create_context(640, 480, kCreateCore);
   if (!id || !current_renderer) return bench::print_skipped(title.c_str(), "no core context");
   bench::OwnProgram own;
   if (!bench::make_own_program(own)) return bench::print_skipped(title.c_str(), "own program did not link");
@@ -129,7 +125,7 @@ void churn_bench() {
     triangles.push_back(bench::small_triangles(rng, 3, 640, 480));
     bench::encode_primitive(writer, GL_TRIANGLES, triangles.back());
   }
-  writer.cmd(bench::kOpGlFlush);
+  writer.cmd(pass_through_op::glFlush);
   const uint32_t commands = 2 * kPairs + 1;
   const bench::Buffer buffer = bench::place(writer, commands);
   real_uniforms = current_uniforms();

@@ -9,6 +9,7 @@
 #include <vector>
 #include "bench.h"
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "library_host.h"
 
 namespace {
@@ -17,17 +18,7 @@ constexpr int kRuns = 31;
 constexpr double kTarget = 1.3;
 constexpr uint32_t kCommands = 100000;
 
-// Opcodes: the GL 1.1 entry points numbered in byte order of their names.
-constexpr uint32_t kOpAlphaFunc = 2;
-constexpr uint32_t kOpBegin = 5;
-constexpr uint32_t kOpBlendFunc = 8;
-constexpr uint32_t kOpColor4f = 38;
-constexpr uint32_t kOpDepthFunc = 61;
-constexpr uint32_t kOpDisable = 64;
-constexpr uint32_t kOpEnable = 73;
-constexpr uint32_t kOpEnd = 75;
-constexpr uint32_t kOpTexParameteri = 305;
-constexpr uint32_t kOpVertex3f = 321;
+namespace op = pass_through_op;
 
 // glBegin, then a colour and a vertex per point, then glEnd: 100,000 commands.
 constexpr int kPoints = (kCommands - 2) / 2;
@@ -50,14 +41,14 @@ Points make_points() {
 
 th::CommandWriter encode_points(const Points& p) {
   th::CommandWriter w;
-  w.cmd(kOpBegin, {GL_POINTS});
+  w.cmd(op::glBegin, {GL_POINTS});
   for (int i = 0; i < kPoints; ++i) {
     const float* c = &p.colors[4 * size_t(i)];
     const float* v = &p.positions[3 * size_t(i)];
-    w.header(kOpColor4f, 5).f32(c[0]).f32(c[1]).f32(c[2]).f32(c[3]);
-    w.header(kOpVertex3f, 4).f32(v[0]).f32(v[1]).f32(v[2]);
+    w.header(op::glColor4f, 5).f32(c[0]).f32(c[1]).f32(c[2]).f32(c[3]);
+    w.header(op::glVertex3f, 4).f32(v[0]).f32(v[1]).f32(v[2]);
   }
-  w.cmd(kOpEnd);
+  w.cmd(op::glEnd);
   return w;
 }
 
@@ -75,20 +66,20 @@ void draw_points_directly(const Points& p) {
 // The state mix: eight commands, repeated. set_state_directly below makes
 // the same eight calls in the same order.
 struct StateCommand {
-  uint32_t opcode;
+  uint16_t opcode;
   std::vector<uint32_t> args;
 };
 
 std::vector<StateCommand> state_cycle() {
   return {
-      {kOpEnable, {GL_BLEND}},
-      {kOpBlendFunc, {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
-      {kOpTexParameteri, {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
-      {kOpAlphaFunc, {GL_GREATER, th::fbits(0.25f)}},
-      {kOpDisable, {GL_BLEND}},
-      {kOpBlendFunc, {GL_ONE, GL_ZERO}},
-      {kOpTexParameteri, {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST}},
-      {kOpDepthFunc, {GL_LEQUAL}},
+      {op::glEnable, {GL_BLEND}},
+      {op::glBlendFunc, {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
+      {op::glTexParameteri, {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
+      {op::glAlphaFunc, {GL_GREATER, th::fbits(0.25f)}},
+      {op::glDisable, {GL_BLEND}},
+      {op::glBlendFunc, {GL_ONE, GL_ZERO}},
+      {op::glTexParameteri, {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST}},
+      {op::glDepthFunc, {GL_LEQUAL}},
   };
 }
 

@@ -9,9 +9,6 @@
 
 namespace bench {
 
-constexpr uint32_t kCoreContext = 1;        // OpenGL 3.3 core with a W3D renderer
-constexpr uint32_t kOffscreenContext = 4;   // renders into a framebuffer object
-
 // Once per process: a temporary current directory, the emulator window and
 // the resolver. Every figure group calls it first.
 void enter_library_host();
@@ -19,6 +16,7 @@ void enter_library_host();
 // A context at the emulator window's top left; 0 when it could not be made
 // (the reason is in the log). It is current when this returns, and GL's
 // allocator has been warmed up on it (library_host.cpp says why).
+// flags: the create flags of common/protocol.h.
 uint32_t create_context(int32_t width, int32_t height, uint32_t flags);
 void free_context(uint32_t id);
 

@@ -22,6 +22,7 @@
 #include <vector>
 #include "bench.h"
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "host/context.h"
 #include "host/exports.h"
 #include "library_host.h"
@@ -34,12 +35,6 @@ constexpr int kRuns = 41;
 // every 100 ns, the size of one call, so single calls would be mostly
 // rounding.
 constexpr int kPolls = 1000;
-
-constexpr uint32_t kOpW3dSetState = 0x8004;
-constexpr uint32_t kOpW3dCurrentColor = 0x800B;
-constexpr uint32_t kOpW3dClearColor = 0x800D;
-constexpr uint32_t kOpW3dPrimitive = 0x800F;
-constexpr uint32_t kOpGlFlush = 91;
 
 struct Format {
   uint32_t code;
@@ -61,17 +56,18 @@ uint32_t place_target(const Format& f, uint32_t width, uint32_t height) {
 // thousand polls take.
 th::CommandWriter busy_frame(float width, float height) {
   th::CommandWriter w;
-  w.cmd(kOpW3dSetState, {0x2000, 1});  // blending on
+  w.cmd(kW3dSetState, {kW3dStateBlending, 1});
   const float corners[6][2] = {{0, 0}, {width, 0}, {width, height}, {0, 0}, {width, height}, {0, height}};
   for (int q = 0; q < kBusyQuads; ++q) {
-    w.header(kOpW3dPrimitive, 8 + 16 * 6).word(GL_TRIANGLES).word(0x400).word(0).word(0).word(0).word(0).word(6);
+    w.header(kW3dPrimitive, W3dPrimitive::kFirstRecord + W3dRecord::kWords * 6);
+    w.word(GL_TRIANGLES).word(kW3dVertexColor).word(0).word(0).word(0).word(0).word(6);
     for (const auto& c : corners) {
       w.f32(c[0]).f32(c[1]).f64(0.0).f32(1.0f).f32(0.0f).f32(0.0f).word(0);
       w.f32(0.1f * float(q % 10)).f32(0.5f).f32(0.25f).f32(0.5f).word(0).word(0).word(0).word(0);
     }
   }
-  w.cmd(kOpW3dSetState, {0x2000, 0});
-  w.cmd(kOpGlFlush);
+  w.cmd(kW3dSetState, {kW3dStateBlending, 0});
+  w.cmd(pass_through_op::glFlush);
   return w;
 }
 
@@ -149,7 +145,7 @@ void read_back_at(int kWidth, int kHeight, bool with_polls) {
   const std::string title = "Read-back, offscreen core context " + std::to_string(kWidth) + " x " +
                             std::to_string(kHeight);
   th::guest().reset();
-  const uint32_t id = bench::create_context(kWidth, kHeight, bench::kCoreContext | bench::kOffscreenContext);
+  const uint32_t id = bench::create_context(kWidth, kHeight, kCreateCore | kCreateOffscreen);
   Context* context = find_context(id);
   if (!id || !context) return bench::print_skipped(title.c_str(), "no offscreen core context");
   OffscreenTarget& target = context->target;
@@ -157,12 +153,12 @@ void read_back_at(int kWidth, int kHeight, bool with_polls) {
 
   th::CommandWriter clear;
   // 0xAARRGGBB, then three words the command carries but does not use.
-  clear.cmd(kOpW3dClearColor, {0xFF336699, 0, 0, 0});
+  clear.cmd(kW3dClearColor, {0xFF336699, 0, 0, 0});
   const bench::Buffer clear_buffer = bench::place(clear, 1);
   bench::execute(id, clear_buffer.address, clear_buffer.length);
   // The one-command buffer: the current colour, which makes no GL call.
   th::CommandWriter one;
-  one.cmd(kOpW3dCurrentColor, {th::fbits(1.0f), th::fbits(0.5f), th::fbits(0.25f), th::fbits(1.0f)});
+  one.cmd(kW3dCurrentColor, {th::fbits(1.0f), th::fbits(0.5f), th::fbits(0.25f), th::fbits(1.0f)});
   const bench::Buffer one_buffer = bench::place(one, 1);
   const bench::Buffer busy = bench::place(busy_frame(float(kWidth), float(kHeight)), kBusyQuads + 3);
   auto execute_one = [&] { bench::execute(id, one_buffer.address, one_buffer.length); };

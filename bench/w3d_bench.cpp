@@ -28,7 +28,7 @@ void w3d_bench() {
                             " commands 0x800F of 256 vertices (small triangles, one state), core context";
   bench::enter_library_host();
   th::guest().reset();
-  const uint32_t id = bench::create_context(640, 480, bench::kCoreContext);
+  const uint32_t id = bench::create_context(640, 480, kCreateCore);
   if (!id || !current_renderer) return bench::print_skipped(title.c_str(), "no core context");
   bench::OwnProgram own;
   if (!bench::make_own_program(own)) return bench::print_skipped(title.c_str(), "own program did not link");
@@ -45,7 +45,7 @@ void w3d_bench() {
   // The same commands without the glFlush that draws them: what decoding and
   // batching alone cost.
   const bench::Buffer decode_only = bench::place(writer, kPrimitiveCommands);
-  writer.cmd(bench::kOpGlFlush);
+  writer.cmd(pass_through_op::glFlush);
   const bench::Buffer buffer = bench::place(writer, kPrimitiveCommands + 1);
 
   const Gl33EntryPoints& gl = gl33_entry_points;

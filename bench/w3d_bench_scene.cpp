@@ -30,7 +30,7 @@ std::vector<Vertex> small_triangles(std::mt19937& rng, uint32_t count, int width
 
 void encode_primitive(th::CommandWriter& writer, uint32_t gl_mode, const std::vector<Vertex>& vertices) {
   const uint32_t n = uint32_t(vertices.size());
-  writer.header(kOpW3dPrimitive, 8 + 16 * n);
+  writer.header(kW3dPrimitive, W3dPrimitive::kFirstRecord + W3dRecord::kWords * n);
   writer.word(gl_mode).word(kW3dVertexColor).word(0).word(0).word(0).word(0).word(n);
   for (const Vertex& v : vertices) {
     writer.f32(v.position[0]).f32(v.position[1]).f64(0.0);

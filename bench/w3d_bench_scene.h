@@ -7,21 +7,18 @@
 #include <random>
 #include <vector>
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "test_host.h"
 #include "w3d/renderer_state.h"
 
 namespace bench {
-
-constexpr uint32_t kOpGlFlush = 91;
-constexpr uint32_t kOpW3dPrimitive = 0x800F;
-constexpr uint32_t kW3dVertexColor = 0x400;
 
 // `count` vertices making triangles of about 4 pixels across, anywhere in a
 // width x height window; each vertex has a colour and the texture coordinate
 // (0, 0, 0, 1) that a renderer without texturing gives it.
 std::vector<Vertex> small_triangles(std::mt19937& rng, uint32_t count, int width, int height);
 
-// One 0x800F of the vertices with their colours (vertex flag 0x400 only: no
+// One 0x800F of the vertices with their colours (kW3dVertexColor only: no
 // texture, no depth), exactly what the renderer turns back into `vertices`.
 void encode_primitive(th::CommandWriter& writer, uint32_t gl_mode, const std::vector<Vertex>& vertices);
 

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-constexpr uint32_t kCreateFlags = 4;  // legacy, 16-bit depth, pixel transform, offscreen
+constexpr uint32_t kCreateFlags = kCreateOffscreen;  // legacy, 16-bit depth, pixel transform
 constexpr uint32_t kBitmapFormat = 6;  // 0, R, G, B: 32-bit pixels as a big-endian machine keeps them
 constexpr int kColumns = 24;
 constexpr int kRows = 16;

@@ -15,7 +15,7 @@ namespace demo {
 
 namespace {
 
-constexpr uint32_t kCreateFlags = 2;  // legacy, 24-bit depth, GL's own matrices
+constexpr uint32_t kCreateFlags = kCreateDepth24;  // legacy: GL's own matrices
 constexpr int kCaptureEvery = 8;
 constexpr float kPi = 3.14159265f;
 

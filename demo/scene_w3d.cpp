@@ -19,7 +19,7 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 // RGB565, high byte first: how a big-endian machine keeps 16-bit pixels.
 constexpr uint32_t kBitmapFormat = 10;
-constexpr uint32_t kCreateFlags = 1 | 2 | 4;  // core context, 24-bit depth, offscreen
+constexpr uint32_t kCreateFlags = kCreateCore | kCreateDepth24 | kCreateOffscreen;
 
 constexpr float kCentreX = kWidth / 2.0f;
 constexpr float kHorizon = 100;
@@ -261,7 +261,7 @@ SceneReport run_w3d_scene(Host& host) {
   th::CommandWriter setup;
   W3dWriter s{setup};
   s.init_shading();  // texturing and smooth shading
-  s.set_state(w3d_state::DepthTest, true);
+  s.set_state(kW3dStateDepthTest, true);
   s.depth_func(kW3dLessOrEqual);
   s.blend_func(kW3dSrcAlpha, kW3dOneMinusSrcAlpha);
   s.fog(kW3dFogLinear, kFogStart, kFogEnd, 1, kFog[0], kFog[1], kFog[2]);
@@ -271,8 +271,8 @@ SceneReport run_w3d_scene(Host& host) {
   run(host, context, setup);
 
   Bitmap bitmap = make_bitmap(kWidth, kHeight, kBitmapFormat);
-  const uint32_t textured = w3d_vertex::Texture | w3d_vertex::Perspective | w3d_vertex::Colour |
-                            w3d_vertex::Depth | w3d_vertex::Fog;
+  const uint32_t textured = kW3dVertexTexture | kW3dVertexPerspective | kW3dVertexColor |
+                            kW3dVertexDepth | kW3dVertexFog;
   double busy = 0;
   for (int frame = 0; frame < host.frames; ++frame) {
     double start = now_seconds();
@@ -283,19 +283,19 @@ SceneReport run_w3d_scene(Host& host) {
     w.clear_depth();
 
     // Sky: an untextured gradient behind everything.
-    w.set_state(w3d_state::Texturing, false);
-    w.set_state(w3d_state::Fog, false);
-    w.set_state(w3d_state::DepthWrites, false);
+    w.set_state(kW3dStateTexture, false);
+    w.set_state(kW3dStateFog, false);
+    w.set_state(kW3dStateDepthWrites, false);
     std::vector<W3dVertex> sky(4);
     for (int i = 0; i < 4; ++i) {
       bool top = i < 2;
       sky[i] = {i == 1 || i == 2 ? float(kWidth) : 0.0f, top ? 0.0f : kHorizon + 20, 0.999, 1, 0, 0,
                 top ? 0.22f : kFog[0], top ? 0.38f : kFog[1], top ? 0.70f : kFog[2], 1};
     }
-    w.primitive(GL_TRIANGLE_FAN, w3d_vertex::Colour | w3d_vertex::Depth, W3dTexture{}, sky);
-    w.set_state(w3d_state::Texturing, true);
-    w.set_state(w3d_state::Fog, true);
-    w.set_state(w3d_state::DepthWrites, true);
+    w.primitive(GL_TRIANGLE_FAN, kW3dVertexColor | kW3dVertexDepth, W3dTexture{}, sky);
+    w.set_state(kW3dStateTexture, true);
+    w.set_state(kW3dStateFog, true);
+    w.set_state(kW3dStateDepthWrites, true);
 
     std::vector<W3dVertex> floor_tris;
     ground(floor_tris);
@@ -313,23 +313,23 @@ SceneReport run_w3d_scene(Host& host) {
     w.primitive(GL_TRIANGLES, textured, wood, crates);
 
     // Glass in front of the left crate: blended, and it writes no depth.
-    w.set_state(w3d_state::Blending, true);
-    w.set_state(w3d_state::DepthWrites, false);
+    w.set_state(kW3dStateBlending, true);
+    w.set_state(kW3dStateDepthWrites, false);
     W3dVertex pane[4] = {project(-2.0f, 0.2f, 3.2f, 0, 0, 1, 0.9f), project(-0.5f, 0.2f, 3.2f, 32, 0, 1, 0.9f),
                          project(-0.5f, -kEye, 3.2f, 32, 32, 1, 0.9f), project(-2.0f, -kEye, 3.2f, 0, 32, 1, 0.9f)};
     w.begin(GL_TRIANGLE_FAN, textured, glass);
     w.vertices({pane[0], pane[1], pane[2], pane[3]});
     w.end();
-    w.set_state(w3d_state::DepthWrites, true);
-    w.set_state(w3d_state::Blending, false);
+    w.set_state(kW3dStateDepthWrites, true);
+    w.set_state(kW3dStateBlending, false);
 
     // The sprite bounces; its magenta background is keyed out.
     std::vector<W3dVertex> star_quad;
     float hop = std::fabs(std::sin(t * 2 * kPi * 1.5f));
     Box star_box = sprite(star_quad, 0.15f, -kEye + 0.1f + 0.9f * hop, 2.6f, 0.62f);
-    w.set_state(w3d_state::ChromaTest, true);
+    w.set_state(kW3dStateChromaTest, true);
     w.primitive(GL_TRIANGLES, textured, star, star_quad);
-    w.set_state(w3d_state::ChromaTest, false);
+    w.set_state(kW3dStateChromaTest, false);
 
     run(host, context, buffer);
     host.lib.swap(context, bitmap.target);

@@ -6,54 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#include "common/protocol.h"
 #include "gl_writer.h"
 #include "test_host.h"
 
 namespace demo {
-
-namespace w3d_op {
-enum : uint32_t {
-  InitShading = 0x8000,
-  Begin = 0x8001,
-  Vertices = 0x8002,
-  End = 0x8003,
-  SetState = 0x8004,
-  BlendFunc = 0x8005,
-  Fog = 0x8007,
-  DepthFunc = 0x8008,
-  ClearColor = 0x800D,
-  ClearDepth = 0x800E,
-  Primitive = 0x800F,
-  CreateTexture = 0x8010,
-  TextureFilter = 0x8012,
-  TextureEnv = 0x8013,
-  ChromaKey = 0x8021,
-};
-}  // namespace w3d_op
-
-// Capabilities of the state command.
-namespace w3d_state {
-enum : uint32_t {
-  Texturing = 0x100,
-  SmoothShading = 0x400,
-  DepthTest = 0x800,
-  DepthWrites = 0x1000,
-  Blending = 0x2000,
-  Fog = 0x4000,
-  ChromaTest = 0x4000000,
-};
-}  // namespace w3d_state
-
-// What each vertex record of a primitive carries.
-namespace w3d_vertex {
-enum : uint32_t {
-  Texture = 0x100,
-  Perspective = 0x200,
-  Colour = 0x400,
-  Depth = 0x800,
-  Fog = 0x4000,
-};
-}  // namespace w3d_vertex
 
 // Texel formats of texture creation.
 namespace w3d_format {
@@ -96,24 +53,24 @@ struct W3dTexture {
 struct W3dWriter {
   th::CommandWriter& w;
 
-  void init_shading() { w.cmd(w3d_op::InitShading); }
-  void set_state(uint32_t capability, bool on) { w.cmd(w3d_op::SetState, {capability, on ? 1u : 0u}); }
-  void blend_func(uint32_t src, uint32_t dst) { w.cmd(w3d_op::BlendFunc, {src, dst}); }
-  void depth_func(uint32_t func) { w.cmd(w3d_op::DepthFunc, {func}); }
+  void init_shading() { w.cmd(kW3dInitShading); }
+  void set_state(uint32_t capability, bool on) { w.cmd(kW3dSetState, {capability, on ? 1u : 0u}); }
+  void blend_func(uint32_t src, uint32_t dst) { w.cmd(kW3dBlendFunc, {src, dst}); }
+  void depth_func(uint32_t func) { w.cmd(kW3dDepthFunc, {func}); }
   void fog(uint32_t mode, float start, float end, float density, float r, float g, float b) {
-    w.cmd(w3d_op::Fog, {mode, fw(start), fw(end), fw(density), fw(r), fw(g), fw(b)});
+    w.cmd(kW3dFog, {mode, fw(start), fw(end), fw(density), fw(r), fw(g), fw(b)});
   }
-  void clear_color(uint32_t argb) { w.cmd(w3d_op::ClearColor, {argb, 0, 0, 0}); }  // words 2 to 4 unused
-  void clear_depth() { w.cmd(w3d_op::ClearDepth); }
+  void clear_color(uint32_t argb) { w.cmd(kW3dClearColor, {argb, 0, 0, 0}); }  // words 2 to 4 unused
+  void clear_depth() { w.cmd(kW3dClearDepth); }
 
   void create_texture(uint32_t format, int width, int height, uint32_t texels, uint32_t palette) {
-    w.cmd(w3d_op::CreateTexture, {format, uint32_t(width), uint32_t(height), texels, palette});
+    w.cmd(kW3dCreateTexture, {format, uint32_t(width), uint32_t(height), texels, palette});
   }
-  void texture_filter(uint32_t name, GLenum min, GLenum mag) { w.cmd(w3d_op::TextureFilter, {name, min, mag}); }
-  void texture_env(uint32_t name, uint32_t mode) { w.cmd(w3d_op::TextureEnv, {name, mode, 0, 0, 0, 0}); }
+  void texture_filter(uint32_t name, GLenum min, GLenum mag) { w.cmd(kW3dTextureFilter, {name, min, mag}); }
+  void texture_env(uint32_t name, uint32_t mode) { w.cmd(kW3dTextureEnv, {name, mode, 0, 0, 0, 0}); }
   // Bounds are 0xXXRRGGBB; mode is one of the kW3dChroma rows.
   void chroma_key(uint32_t name, uint32_t lower, uint32_t upper, uint32_t mode) {
-    w.cmd(w3d_op::ChromaKey, {name, lower, upper, mode});
+    w.cmd(kW3dChromaKey, {name, lower, upper, mode});
   }
 
   void record(const W3dVertex& v) {
@@ -129,10 +86,10 @@ struct W3dWriter {
   // Whole primitives in one command each; a command holds at most 256
   // records, so long triangle lists are cut at triangle boundaries.
   void primitive(GLenum mode, uint32_t flags, const W3dTexture& t, const std::vector<W3dVertex>& v) {
-    size_t per_command = mode == GL_TRIANGLES ? 255 : 256;
+    size_t per_command = mode == GL_TRIANGLES ? kW3dMaxRecords - 1 : kW3dMaxRecords;
     for (size_t at = 0; at < v.size(); at += per_command) {
       size_t n = std::min(per_command, v.size() - at);
-      w.header(w3d_op::Primitive, uint32_t(16 * n + 8));
+      w.header(kW3dPrimitive, uint32_t(W3dRecord::kWords * n + W3dPrimitive::kFirstRecord));
       header_words(mode, flags, t);
       w.word(uint32_t(n));
       for (size_t i = 0; i < n; ++i) record(v[at + i]);
@@ -141,17 +98,17 @@ struct W3dWriter {
 
   // The same in immediate mode: a begin, vertex commands, an end.
   void begin(GLenum mode, uint32_t flags, const W3dTexture& t) {
-    w.header(w3d_op::Begin, 7);
+    w.header(kW3dBegin, W3dBegin::kWords);
     header_words(mode, flags, t);
   }
   void vertices(const std::vector<W3dVertex>& v) {
-    for (size_t at = 0; at < v.size(); at += 256) {
-      size_t n = std::min<size_t>(256, v.size() - at);
-      w.header(w3d_op::Vertices, uint32_t(16 * n + 2)).word(uint32_t(n));
+    for (size_t at = 0; at < v.size(); at += kW3dMaxRecords) {
+      size_t n = std::min<size_t>(kW3dMaxRecords, v.size() - at);
+      w.header(kW3dVertices, uint32_t(W3dRecord::kWords * n + W3dVertices::kFirstRecord)).word(uint32_t(n));
       for (size_t i = 0; i < n; ++i) record(v[at + i]);
     }
   }
-  void end() { w.cmd(w3d_op::End); }
+  void end() { w.cmd(kW3dEnd); }
 };
 
 }  // namespace demo

@@ -10,7 +10,8 @@ constexpr int kW = 64, kH = 48;
 
 // An all-in-one W3D triangle covering the whole window, in one colour.
 void covering_triangle(th::CommandWriter& w, float r, float g, float b) {
-  w.header(0x800F, 8 + 16 * 3).word(GL_TRIANGLES).word(0x400).word(0).word(0).word(0).word(0).word(3);
+  w.header(kW3dPrimitive, W3dPrimitive::kFirstRecord + W3dRecord::kWords * 3);
+  w.word(GL_TRIANGLES).word(kW3dVertexColor).word(0).word(0).word(0).word(0).word(3);
   const float corners[3][2] = {{-1, -1}, {4 * kW, -1}, {-1, 4 * kH}};
   for (const auto& c : corners) {
     w.f32(c[0]).f32(c[1]).f64(0.0).f32(1).f32(0).f32(0).word(0);
@@ -23,7 +24,7 @@ void covering_triangle(th::CommandWriter& w, float r, float g, float b) {
 using DecoderFlush = LibraryTest;
 
 TEST_F(DecoderFlush, PendingW3dBatchIsDrawnBeforeOtherCommands) {
-  uint32_t id = lib.create(0, 0, kW, kH, 1);
+  uint32_t id = lib.create(0, 0, kW, kH, kCreateCore);
   ASSERT_NE(id, 0u);
 
   // The red triangle is drawn before the clear, not after it.

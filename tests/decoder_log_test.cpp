@@ -120,7 +120,7 @@ TEST_F(DecoderLog, UntracedBuffersWriteNothing) {
 
 TEST_F(DecoderLog, ExtensionCommandsAreTracedButNeverChecked) {
   th::CommandWriter w;
-  w.cmd(0x9003, {0x1234}).cmd(op::glGetError);
+  w.cmd(kBlendEquationOpcode, {0x1234}).cmd(op::glGetError);
   uint32_t result = 0;
   EXPECT_EQ(run(traced, w, &result), (Lines{"GL 9003: 1234", "GL 67:"}));
   EXPECT_EQ(result, uint32_t(GL_INVALID_ENUM)) << "the extension's error was left for glGetError";

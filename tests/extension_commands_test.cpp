@@ -2,6 +2,7 @@
 // driven directly on a legacy GL context of the test's own.
 #include <gtest/gtest.h>
 #include "commands/extensions.h"
+#include "common/protocol.h"
 #include "extension_support.h"
 #include "legacy_gl.h"
 
@@ -59,39 +60,39 @@ TEST_F(ExtensionCommandTest, WordCountsAreExactAndUnknownOpcodesAreRefused) {
 }
 
 TEST_F(ExtensionCommandTest, WellFormedCommandsReachGl) {
-  EXPECT_TRUE(run({th::header_word(0x9001, 2), GL_TEXTURE1}));
+  EXPECT_TRUE(run({th::header_word(kActiveTextureOpcode, 2), GL_TEXTURE1}));
   EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE1);
 
   // Coordinates for unit 0 while unit 1 is active: the unit comes from the command.
-  EXPECT_TRUE(run({th::header_word(0x9002, 4), GL_TEXTURE0, th::fbits(1.0f), th::fbits(2.0f)}));
+  EXPECT_TRUE(run({th::header_word(kMultiTexCoordOpcode, 4), GL_TEXTURE0, th::fbits(1.0f), th::fbits(2.0f)}));
   GLfloat coords[4] = {};
   glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
   EXPECT_EQ(std::vector<float>(coords, coords + 4), (std::vector<float>{0, 0, 0, 1}));
-  EXPECT_TRUE(run({th::header_word(0x9001, 2), GL_TEXTURE0}));
+  EXPECT_TRUE(run({th::header_word(kActiveTextureOpcode, 2), GL_TEXTURE0}));
   EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
   glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
   EXPECT_EQ(std::vector<float>(coords, coords + 4), (std::vector<float>{1, 2, 0, 1}));
 
-  EXPECT_TRUE(run({th::header_word(0x9003, 2), GL_FUNC_SUBTRACT}));
+  EXPECT_TRUE(run({th::header_word(kBlendEquationOpcode, 2), GL_FUNC_SUBTRACT}));
   EXPECT_EQ(integer(GL_BLEND_EQUATION), GL_FUNC_SUBTRACT);
-  EXPECT_TRUE(run({th::header_word(0x9003, 2), GL_FUNC_ADD}));
+  EXPECT_TRUE(run({th::header_word(kBlendEquationOpcode, 2), GL_FUNC_ADD}));
 
   // Four different factors, so that any mix-up of their order shows.
-  EXPECT_TRUE(run({th::header_word(0x9004, 5), GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_DST_ALPHA,
-                   GL_ONE_MINUS_SRC_ALPHA}));
+  EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR,
+                   GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA}));
   EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_SRC_COLOR);
   EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE_MINUS_DST_COLOR);
   EXPECT_EQ(integer(GL_BLEND_SRC_ALPHA), GL_DST_ALPHA);
   EXPECT_EQ(integer(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
-  EXPECT_TRUE(run({th::header_word(0x9004, 5), GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}));
+  EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(ExtensionCommandTest, OtherUnitsAreIgnoredWithoutFetching) {
   extension_entry_points = ExtensionEntryPoints{};
   for (uint32_t unit : {uint32_t(GL_TEXTURE2), 0u, uint32_t(GL_TEXTURE0 - 1)}) {
-    EXPECT_TRUE(run({th::header_word(0x9001, 2), unit}));
-    EXPECT_TRUE(run({th::header_word(0x9002, 4), unit, th::fbits(1.0f), th::fbits(2.0f)}));
+    EXPECT_TRUE(run({th::header_word(kActiveTextureOpcode, 2), unit}));
+    EXPECT_TRUE(run({th::header_word(kMultiTexCoordOpcode, 4), unit, th::fbits(1.0f), th::fbits(2.0f)}));
   }
   // Nothing could have been called: the pointers were never fetched.
   EXPECT_FALSE(extension_entry_points.loaded);
@@ -102,26 +103,26 @@ TEST_F(ExtensionCommandTest, OtherUnitsAreIgnoredWithoutFetching) {
 
 TEST_F(ExtensionCommandTest, EntryPointsAreFetchedOnceAtTheFirstNeed) {
   extension_entry_points = ExtensionEntryPoints{};
-  EXPECT_TRUE(run({th::header_word(0x9004, 5), GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
+  EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
   EXPECT_TRUE(extension_entry_points.loaded);
   EXPECT_NE(extension_entry_points.active_texture, nullptr);
   EXPECT_NE(extension_entry_points.client_active_texture, nullptr);
   EXPECT_NE(extension_entry_points.multi_tex_coord_2f, nullptr);
   EXPECT_NE(extension_entry_points.blend_equation, nullptr);
   EXPECT_NE(extension_entry_points.blend_func_separate, nullptr);
-  EXPECT_TRUE(run({th::header_word(0x9004, 5), GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}));
+  EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}));
   EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ZERO);
 
   // The first fetch without a current context finds nothing, and a missing
   // entry point is never asked for again: the command succeeds doing nothing.
   extension_entry_points = ExtensionEntryPoints{};
   wglMakeCurrent(nullptr, nullptr);
-  EXPECT_TRUE(run({th::header_word(0x9003, 2), GL_FUNC_SUBTRACT}));
+  EXPECT_TRUE(run({th::header_word(kBlendEquationOpcode, 2), GL_FUNC_SUBTRACT}));
   ASSERT_TRUE(th::make_legacy_gl_current(gl_));
   EXPECT_TRUE(extension_entry_points.loaded);
   EXPECT_EQ(extension_entry_points.blend_func_separate, nullptr);
-  EXPECT_TRUE(run({th::header_word(0x9004, 5), GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
-  EXPECT_TRUE(run({th::header_word(0x9003, 2), GL_FUNC_SUBTRACT}));
+  EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
+  EXPECT_TRUE(run({th::header_word(kBlendEquationOpcode, 2), GL_FUNC_SUBTRACT}));
   EXPECT_EQ(extension_entry_points.blend_func_separate, nullptr);
   EXPECT_EQ(extension_entry_points.blend_equation, nullptr);
   EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ZERO);

@@ -76,7 +76,7 @@ TEST_F(ExtensionLibraryTest, AWrongWordCountEndsTheBuffer) {
   d.arrays[0] = place_float_array({-1, -1, 3, -1, -1, 3}, 2);
   th::CommandWriter w;
   // Its first two words would make a valid 0x9001; the draw after it never runs.
-  w.header(0x9001, 3).word(GL_TEXTURE1).word(0).words(d.words());
+  w.header(kActiveTextureOpcode, 3).word(GL_TEXTURE1).word(0).words(d.words());
   EXPECT_EQ(run(id, w), 0u);
   EXPECT_EQ(th::log_lines(), (Lines{"Bad command: opcode 36865, 3 words"}));
   EXPECT_EQ(th::read_pixel_rgba(32, 32), 0x000000FFu);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 #include "commands/command_view.h"
+#include "common/protocol.h"
 #include "test_host.h"
 
 // A command view over `words` placed in emulated memory; its word count is
@@ -24,7 +25,8 @@ struct DrawWords {
   ArrayWords arrays[4];  // vertex, colour, texture unit 0, texture unit 1
 
   std::vector<uint32_t> words() const {
-    std::vector<uint32_t> w = {th::header_word(0x9000, 26), mode, first, count, index_type, index_address};
+    std::vector<uint32_t> w = {th::header_word(kClientArrayDrawOpcode, 26), mode, first, count, index_type,
+                               index_address};
     for (const ArrayWords& a : arrays) w.insert(w.end(), {a.enabled, a.size, a.type, a.stride, a.address});
     return w;
   }

@@ -2,6 +2,7 @@
 // search, the overlay window and its class, the pixel transform.
 #include <GL/gl.h>
 #include <cstring>
+#include "common/protocol.h"
 #include "env.h"
 #include "fixture.h"
 
@@ -202,7 +203,7 @@ TEST_F(HostContextsTest, PixelTransformPutsPixelZeroInTheTopLeftCorner) {
 }
 
 TEST_F(HostContextsTest, DeepDepthKeepsIdentityMatrices) {
-  ASSERT_TRUE(lib.create(0, 0, 40, 30, 2));
+  ASSERT_TRUE(lib.create(0, 0, 40, 30, kCreateDepth24));
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <fstream>
 #include <iterator>
+#include "common/protocol.h"
 #include "env.h"
 #include "fixture.h"
 #include "host/gl33.h"
@@ -12,7 +13,7 @@
 using HostCoreTest = LibraryTest;
 
 TEST_F(HostCoreTest, FirstCoreContextLogsTheOpenGlVersionOnce) {
-  uint32_t first = lib.create(0, 0, 16, 16, 1);
+  uint32_t first = lib.create(0, 0, 16, 16, kCreateCore);
   ASSERT_EQ(first, 1u) << (th::log_lines().empty() ? "" : th::log_lines()[0]);
   // The new core context is current on this thread.
   std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -24,7 +25,7 @@ TEST_F(HostCoreTest, FirstCoreContextLogsTheOpenGlVersionOnce) {
   EXPECT_GE(major, 3);
   EXPECT_EQ(profile, GL_CONTEXT_CORE_PROFILE_BIT);
 
-  EXPECT_EQ(lib.create(0, 0, 16, 16, 1 | 2), 2u);
+  EXPECT_EQ(lib.create(0, 0, 16, 16, kCreateCore | kCreateDepth24), 2u);
   EXPECT_EQ(th::log_lines().size(), 1u);
 }
 
@@ -32,7 +33,7 @@ TEST_F(HostCoreTest, CaptureOnACoreContextRestoresThePackState) {
   th::ScopedEnv env;
   std::string dir = th::current_dir();
   env.set("VELLORAN_CAPTURE_DIR", dir.c_str());
-  uint32_t id = lib.create(0, 0, 2, 2, 1);
+  uint32_t id = lib.create(0, 0, 2, 2, kCreateCore);
   ASSERT_TRUE(id);
   glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x80 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -61,7 +62,7 @@ using HostCoreWhiteBoxTest = HostTest;
 
 TEST_F(HostCoreWhiteBoxTest, CoreContextCarriesItsRendererAndTheEntryPoints) {
   uint32_t legacy = create(0);
-  uint32_t core = create(1);
+  uint32_t core = create(kCreateCore);
   ASSERT_TRUE(legacy && core);
   EXPECT_EQ(find_context(legacy)->renderer, nullptr);
   EXPECT_NE(find_context(core)->renderer, nullptr);
@@ -83,7 +84,7 @@ TEST_F(HostCoreWhiteBoxTest, CoreContextCarriesItsRendererAndTheEntryPoints) {
 }
 
 TEST_F(HostCoreWhiteBoxTest, LostCoreContextReleasesItsRendererWithoutGl) {
-  uint32_t core = create(1);
+  uint32_t core = create(kCreateCore);
   ASSERT_TRUE(core);
   DestroyWindow(find_context(core)->window);
   ASSERT_TRUE(has_current_renderer());

@@ -3,13 +3,14 @@
 #include <GL/gl.h>
 #include <fstream>
 #include <iterator>
+#include "common/protocol.h"
 #include "env.h"
 #include "host_fixture.h"
 
 using HostOffscreenTest = HostTest;
 
 TEST_F(HostOffscreenTest, HiddenWindowAndTargetFollowTheSize) {
-  uint32_t offscreen = create(4, 30, 20);
+  uint32_t offscreen = create(kCreateOffscreen, 30, 20);
   ASSERT_TRUE(offscreen);
   Context* c = find_context(offscreen);
   EXPECT_TRUE(c->offscreen);
@@ -39,7 +40,7 @@ TEST_F(HostOffscreenTest, CaptureReadsTheFramebufferObject) {
   th::ScopedEnv env;
   std::string dir = th::current_dir();
   env.set("VELLORAN_CAPTURE_DIR", dir.c_str());
-  uint32_t id = create(4 | 2, 3, 2);
+  uint32_t id = create(kCreateOffscreen | kCreateDepth24, 3, 2);
   ASSERT_TRUE(id);
   glClearColor(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);

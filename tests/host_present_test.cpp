@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include "common/protocol.h"
 #include "env.h"
 #include "fixture.h"
 #include "host/context.h"
@@ -17,7 +18,6 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-constexpr uint32_t kGlFlush = 91;
 
 bool file_exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -125,7 +125,7 @@ TEST_F(HostPresentTest, ProfileLinesEveryThreeHundredFrames) {
   ASSERT_TRUE(id);
   // Buffers of glFlush commands, 40 and 64 bytes long.
   th::CommandWriter flushes;
-  for (int i = 0; i < 16; ++i) flushes.cmd(kGlFlush);
+  for (int i = 0; i < 16; ++i) flushes.cmd(pass_through_op::glFlush);
   uint32_t buffer = flushes.place();
   for (int i = 0; i < 900; ++i) lib.execute(id, buffer, 40);
   for (int frame = 0; frame < 600; ++frame) {

@@ -1,6 +1,7 @@
 // Offscreen read-back as an emulator drives it: the DLL's exports only, the
 // pictures drawn with GL calls of our own while the library's context is
 // current, the bitmaps read from emulated memory.
+#include "common/protocol.h"
 #include "fixture.h"
 #include "offscreen_support.h"
 
@@ -9,7 +10,7 @@ using namespace offscreen_test;
 using OffscreenDllTest = LibraryTest;
 
 TEST_F(OffscreenDllTest, LegacyAndCoreContextsDeliverTheirPictures) {
-  const uint32_t legacy = lib.create(0, 0, 7, 3, 4);
+  const uint32_t legacy = lib.create(0, 0, 7, 3, kCreateOffscreen);
   ASSERT_TRUE(legacy);
   const Picture p1 = make_picture(7, 3, 90);
   draw_picture_legacy(p1, 3);
@@ -20,7 +21,7 @@ TEST_F(OffscreenDllTest, LegacyAndCoreContextsDeliverTheirPictures) {
   lib.execute(legacy, th::guest().alloc(4), 0);
   EXPECT_TRUE(holds(b1, p1, -1, 2, 7, 3));
 
-  const uint32_t core = lib.create(0, 0, 5, 4, 5);
+  const uint32_t core = lib.create(0, 0, 5, 4, kCreateCore | kCreateOffscreen);
   ASSERT_TRUE(core);
   const Picture p2 = paint_with_clears(5, 4, 0x00FF00, 0xFF0000, 0x0000FF);
   const Bitmap b2 = make_bitmap(6, 5, 4);

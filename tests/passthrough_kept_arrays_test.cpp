@@ -74,7 +74,7 @@ uint32_t place_indices() {
 // two unsigned bytes per element.
 th::CommandWriter& client_array_draw(th::CommandWriter& w, uint32_t count) {
   uint32_t bytes = th::guest().alloc(64);
-  w.header(0x9000, 26).word(GL_POINTS).word(0).word(count).word(0).word(0);
+  w.header(kClientArrayDrawOpcode, 26).word(GL_POINTS).word(0).word(count).word(0).word(0);
   w.word(1).word(2).word(GL_UNSIGNED_BYTE).word(2).word(bytes);
   for (int i = 0; i < 15; ++i) w.word(0);
   return w;

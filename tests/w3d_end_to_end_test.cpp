@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "env.h"
 #include "fixture.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 constexpr int kW = 64;
 constexpr int kH = 48;
-constexpr uint32_t kCore = 1;
-constexpr uint32_t kDepth24 = 2;
-constexpr uint32_t kOffscreen = 4;
-constexpr uint32_t kGlFlush = 91;  // pass-through opcode: draws the pending batch
 
 struct Point {
   double x, y;
@@ -50,8 +47,9 @@ std::vector<bool> coverage(const Point (&tri)[3], int width, int height) {
 // A buffer that clears to black and draws one flat triangle, left batched.
 th::CommandWriter triangle_buffer(const Point (&tri)[3], float r, float g, float b) {
   th::CommandWriter w;
-  w.cmd(0x800D, {0xFF000000, 0, 0, 0});
-  w.header(0x800F, 8 + 16 * 3).word(4 /* GL_TRIANGLES */).word(0x400).word(0).word(0).word(0).word(0).word(3);
+  w.cmd(kW3dClearColor, {0xFF000000, 0, 0, 0});
+  w.header(kW3dPrimitive, W3dPrimitive::kFirstRecord + W3dRecord::kWords * 3);
+  w.word(GL_TRIANGLES).word(kW3dVertexColor).word(0).word(0).word(0).word(0).word(3);
   for (const Point& p : tri) record(w, float(p.x), float(p.y), r, g, b, 1.0f);
   return w;
 }
@@ -70,11 +68,11 @@ std::string hex(uint32_t v) {
 // batched, drawn before the next non-W3D command, covering exactly the pixels
 // whose centres lie inside it.
 TEST_F(W3dEndToEnd, FlatTriangleCoversThePixelsOfGlsRule) {
-  uint32_t id = lib.create(0, 0, kW, kH, kCore);
+  uint32_t id = lib.create(0, 0, kW, kH, kCreateCore);
   ASSERT_NE(id, 0u);
   const Point tri[3] = {{8.25, 6.25}, {40.75, 12.5}, {20.5, 37.75}};
   th::CommandWriter w = triangle_buffer(tri, 1.0f, 0.0f, 0.0f);
-  w.cmd(kGlFlush);
+  w.cmd(pass_through_op::glFlush);  // draws the pending batch
   ASSERT_EQ(lib.execute(id, w.place(), w.length()), 0u);
 
   std::vector<bool> inside = coverage(tri, kW, kH);
@@ -97,7 +95,7 @@ TEST_F(W3dEndToEnd, FlatTriangleCoversThePixelsOfGlsRule) {
 // picture read back into an emulated bitmap (R, G, B bytes, top row first).
 TEST_F(W3dEndToEnd, PendingTriangleIsDrawnAtPresentation) {
   const int w = 32, h = 24;
-  uint32_t id = lib.create(0, 0, w, h, kCore | kOffscreen);
+  uint32_t id = lib.create(0, 0, w, h, kCreateCore | kCreateOffscreen);
   ASSERT_NE(id, 0u);
   const Point tri[3] = {{3.25, 20.5}, {29.75, 17.25}, {12.5, 2.25}};
   th::CommandWriter buffer = triangle_buffer(tri, 0.0f, 1.0f, 0.0f);
@@ -130,8 +128,8 @@ TEST_F(W3dEndToEnd, LegacyContextRefusesW3dCommands) {
   uint32_t id = lib.create(0, 0, kW, kH, 0);
   ASSERT_NE(id, 0u);
   th::CommandWriter w;
-  w.cmd(0x8010, {6, 64, 32, 0x100000, 0});
-  w.cmd(0x8003);
+  w.cmd(kW3dCreateTexture, {6, 64, 32, 0x100000, 0});
+  w.cmd(kW3dEnd);
   EXPECT_EQ(lib.execute(id, w.place(), w.length()), 0u);
   std::vector<std::string> lines = th::log_lines();
   std::vector<std::string> want = {"W3D 8010: 6 40 20 100000 0 -> 0 (bad)",
@@ -146,7 +144,7 @@ TEST_F(W3dEndToEnd, LegacyContextRefusesW3dCommands) {
 TEST_F(W3dEndToEnd, TracedFrameLinesAndTheTextureName) {
   th::ScopedEnv env;
   env.set("VELLORAN_TRACE_FRAME", "0");
-  uint32_t id = lib.create(0, 0, kW, kH, kCore);
+  uint32_t id = lib.create(0, 0, kW, kH, kCreateCore);
   ASSERT_NE(id, 0u);
   th::Guest& g = th::guest();
   uint32_t texels = g.alloc(64 * 32 * 4);
@@ -157,9 +155,10 @@ TEST_F(W3dEndToEnd, TracedFrameLinesAndTheTextureName) {
   g.put_u32(vertices + 12, 0xDEADBEEF);
 
   th::CommandWriter w;
-  w.cmd(0x8003);
-  w.cmd(0x8016, {3, 0, 0, 0, 0, 0, vertices, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0, 0, 1});
-  w.cmd(0x8010, {6, 64, 32, texels, 0});
+  w.cmd(kW3dEnd);
+  w.cmd(kW3dDrawArrays,
+        {3, 0, 0, 0, 0, 0, vertices, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, kW3dNoIndexArray, 0, 0, 1});
+  w.cmd(kW3dCreateTexture, {6, 64, 32, texels, 0});
   uint32_t name = lib.execute(id, w.place(), w.length());
   EXPECT_NE(name, 0u);
 
@@ -178,7 +177,7 @@ TEST_F(W3dEndToEnd, TracedFrameLinesAndTheTextureName) {
 
   // A 30-word command is refused: w1 to w21 and " ...", then the bad command.
   th::CommandWriter bad;
-  bad.header(0x8000, 30);
+  bad.header(kW3dInitShading, 30);
   for (uint32_t i = 1; i < 30; ++i) bad.word(i);
   EXPECT_EQ(lib.execute(id, bad.place(), bad.length()), 0u);
   lines = th::log_lines();
@@ -194,12 +193,13 @@ TEST_F(W3dEndToEnd, TextureTraceAloneTracesOnlyTextureCommands) {
   th::ScopedEnv env;
   env.set("VELLORAN_TRACE", "1");
   env.set("VELLORAN_TRACE_FRAME", nullptr);
-  uint32_t id = lib.create(0, 0, kW, kH, kCore | kDepth24);
+  uint32_t id = lib.create(0, 0, kW, kH, kCreateCore | kCreateDepth24);
   ASSERT_NE(id, 0u);
   uint32_t vertices = th::guest().alloc(12);
   th::CommandWriter w;
-  w.cmd(0x8016, {3, 0, 0, 0, 0, 0, vertices, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0, 0, 1});
-  w.cmd(0x8010, {12, 1, 1, 0, 0});
+  w.cmd(kW3dDrawArrays,
+        {3, 0, 0, 0, 0, 0, vertices, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, kW3dNoIndexArray, 0, 0, 1});
+  w.cmd(kW3dCreateTexture, {12, 1, 1, 0, 0});
   uint32_t name = lib.execute(id, w.place(), w.length());
   EXPECT_NE(name, 0u);  // a format outside the table still makes a texture
   std::vector<std::string> lines = th::log_lines();

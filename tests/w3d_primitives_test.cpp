@@ -85,19 +85,21 @@ TEST_F(W3dPrimitives, RecordsFollowTheirBeginHeader) {
       {"line strip", begin_header(GL_LINE_STRIP, 0), at_10_20, {10.5f, 20.5f, 0}, {0, 0, 0, 1}},
       {"triangles do not", begin_header(GL_TRIANGLES, 0), at_10_20, {10, 20, 0}, {0, 0, 0, 1}},
       {"points do not", begin_header(GL_POINTS, 0), at_10_20, {10, 20, 0}, {0, 0, 0, 1}},
-      {"depth flag passes z", begin_header(GL_TRIANGLES, 0x800), at_10_20, {10, 20, 0.25f}, {0, 0, 0, 1}},
-      {"fog flag passes z", begin_header(GL_TRIANGLES, 0x4000), at_10_20, {10, 20, 0.25f}, {0, 0, 0, 1}},
+      {"depth flag passes z", begin_header(GL_TRIANGLES, kW3dVertexDepth), at_10_20,
+       {10, 20, 0.25f}, {0, 0, 0, 1}},
+      {"fog flag passes z", begin_header(GL_TRIANGLES, kW3dVertexFog), at_10_20,
+       {10, 20, 0.25f}, {0, 0, 0, 1}},
       {"perspective coordinates", begin_header(GL_TRIANGLES, 0x300, 1, 0, 64, 32), textured,
        {10, 20, 0}, {1, 1, 0, 2}},
-      {"affine coordinates", begin_header(GL_TRIANGLES, 0x100, 1, 0, 64, 32), textured,
+      {"affine coordinates", begin_header(GL_TRIANGLES, kW3dVertexTexture, 1, 0, 64, 32), textured,
        {10, 20, 0}, {0.5f, 0.5f, 0, 1}},
       {"texture flag without enable", begin_header(GL_TRIANGLES, 0x300, 0, 0, 64, 32), textured,
        {10, 20, 0}, {0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
     fresh();
-    ASSERT_TRUE(run(0x8001, c.header));
-    ASSERT_TRUE(run(0x8002, records_command({c.record})));
+    ASSERT_TRUE(run(kW3dBegin, c.header));
+    ASSERT_TRUE(run(kW3dVertices, records_command({c.record})));
     ASSERT_EQ(r().primitive_vertices.size(), 1u) << c.what;
     const Vertex& v = r().primitive_vertices[0];
     expect_vec4(v.position, c.position[0], c.position[1], c.position[2], 1, c.what);
@@ -107,13 +109,13 @@ TEST_F(W3dPrimitives, RecordsFollowTheirBeginHeader) {
 
 TEST_F(W3dPrimitives, BeginBindsOnlyWhenTexturingIsAskedFor) {
   uint32_t name = create_texture(6, 1, 1, 0);
-  ASSERT_TRUE(run(0x8012, {0, GL_NEAREST, GL_NEAREST}));  // binds 0
+  ASSERT_TRUE(run(kW3dTextureFilter, {0, GL_NEAREST, GL_NEAREST}));  // binds 0
   EXPECT_EQ(r().bound_texture, 0u);
-  ASSERT_TRUE(run(0x8001, begin_header(GL_TRIANGLES, 0x100, 0, name, 1, 1)));
+  ASSERT_TRUE(run(kW3dBegin, begin_header(GL_TRIANGLES, kW3dVertexTexture, 0, name, 1, 1)));
   EXPECT_EQ(r().bound_texture, 0u);
-  ASSERT_TRUE(run(0x8001, begin_header(GL_TRIANGLES, 0x200, 1, name, 1, 1)));
+  ASSERT_TRUE(run(kW3dBegin, begin_header(GL_TRIANGLES, kW3dVertexPerspective, 1, name, 1, 1)));
   EXPECT_EQ(r().bound_texture, 0u);
-  ASSERT_TRUE(run(0x8001, begin_header(GL_TRIANGLES, 0x100, 5, name, 1, 1)));
+  ASSERT_TRUE(run(kW3dBegin, begin_header(GL_TRIANGLES, kW3dVertexTexture, 5, name, 1, 1)));
   EXPECT_EQ(r().bound_texture, name);
   EXPECT_TRUE(r().in_primitive);
 }
@@ -124,10 +126,10 @@ TEST_F(W3dPrimitives, ColourFlagSetsTheColourThatLaterVerticesKeep) {
   red.a = 0.5f;
   Record plain;
   plain.x = 3;
-  ASSERT_TRUE(run(0x8001, begin_header(GL_POINTS, 0x400)));
-  ASSERT_TRUE(run(0x8002, records_command({red})));
-  ASSERT_TRUE(run(0x8001, begin_header(GL_POINTS, 0)));
-  ASSERT_TRUE(run(0x8002, records_command({plain})));
+  ASSERT_TRUE(run(kW3dBegin, begin_header(GL_POINTS, kW3dVertexColor)));
+  ASSERT_TRUE(run(kW3dVertices, records_command({red})));
+  ASSERT_TRUE(run(kW3dBegin, begin_header(GL_POINTS, 0)));
+  ASSERT_TRUE(run(kW3dVertices, records_command({plain})));
   ASSERT_EQ(r().primitive_vertices.size(), 1u);
   expect_vec4(r().primitive_vertices[0].color, 1, 0, 0, 0.5f, "kept colour");
 }
@@ -137,16 +139,16 @@ TEST_F(W3dPrimitives, VerticesAfterEndOnlySetTheColour) {
   Record green;
   green.g = 1;
   green.a = 1;
-  ASSERT_TRUE(run(0x8001, begin_header(GL_TRIANGLES, 0x400)));
-  ASSERT_TRUE(run(0x8003, {}));
-  ASSERT_TRUE(run(0x8002, records_command({green})));
+  ASSERT_TRUE(run(kW3dBegin, begin_header(GL_TRIANGLES, kW3dVertexColor)));
+  ASSERT_TRUE(run(kW3dEnd, {}));
+  ASSERT_TRUE(run(kW3dVertices, records_command({green})));
   EXPECT_TRUE(r().primitive_vertices.empty());
   EXPECT_TRUE(r().batch.empty());
   expect_vec4(r().current_color, 0, 1, 0, 1, "current colour");
 }
 
 TEST_F(W3dPrimitives, PrimitiveCommandBeginsFeedsAndEnds) {
-  std::vector<uint32_t> args = begin_header(GL_TRIANGLES, 0x400);
+  std::vector<uint32_t> args = begin_header(GL_TRIANGLES, kW3dVertexColor);
   args.push_back(3);
   for (int k = 0; k < 3; ++k) {
     Record rec;
@@ -155,14 +157,14 @@ TEST_F(W3dPrimitives, PrimitiveCommandBeginsFeedsAndEnds) {
     rec.a = 1;
     w3dt::append_record(args, rec);
   }
-  ASSERT_TRUE(run(0x800F, args));
+  ASSERT_TRUE(run(kW3dPrimitive, args));
   EXPECT_FALSE(r().in_primitive);
   ASSERT_EQ(r().batch.size(), 3u);
   EXPECT_EQ(r().batch[2].position[0], 20.0f);
   EXPECT_EQ(r().batch[2].color[2], 1.0f);
 
   // Eight words and no records: an empty primitive, begun and ended.
-  ASSERT_TRUE(run(0x800F, {GL_LINE_LOOP, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(run(kW3dPrimitive, {GL_LINE_LOOP, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(r().in_primitive);
   EXPECT_TRUE(r().primitive_vertices.empty());
   EXPECT_EQ(r().primitive_mode, uint32_t(GL_LINE_LOOP));
@@ -171,30 +173,30 @@ TEST_F(W3dPrimitives, PrimitiveCommandBeginsFeedsAndEnds) {
 
 // A refused command executes nothing: not even its first record.
 TEST_F(W3dPrimitives, RefusedCommandsLeaveEverythingAsItWas) {
-  ASSERT_TRUE(run(0x8001, begin_header(GL_POINTS, 0x400)));
+  ASSERT_TRUE(run(kW3dBegin, begin_header(GL_POINTS, kW3dVertexColor)));
   Record rec;
   rec.r = 1;
   std::vector<uint32_t> full(257 * 16 + 1, 0);
   full[0] = 257;
   for (uint32_t k = 0; k < 257; ++k) full[1 + 16 * k + 8] = th::fbits(0.5f);
-  EXPECT_FALSE(run(0x8002, full));
+  EXPECT_FALSE(run(kW3dVertices, full));
   std::vector<uint32_t> one = records_command({rec});
-  EXPECT_FALSE(run(0x8002, one, nullptr, 17));
+  EXPECT_FALSE(run(kW3dVertices, one, nullptr, 17));
   one.push_back(0);
-  EXPECT_FALSE(run(0x8002, one));
-  EXPECT_FALSE(run(0x800B, {th::fbits(0.25f), 0, 0, 0, 0}));  // one word too many
-  EXPECT_FALSE(run(0x800B, {th::fbits(0.25f), 0, 0}));        // one too few
+  EXPECT_FALSE(run(kW3dVertices, one));
+  EXPECT_FALSE(run(kW3dCurrentColor, {th::fbits(0.25f), 0, 0, 0, 0}));  // one word too many
+  EXPECT_FALSE(run(kW3dCurrentColor, {th::fbits(0.25f), 0, 0}));        // one too few
   EXPECT_FALSE(run(0x8022, {}));
-  EXPECT_FALSE(run(0x8FFF, {}));
+  EXPECT_FALSE(run(kW3dBlockEnd, {}));
   EXPECT_TRUE(r().primitive_vertices.empty());
   expect_vec4(r().current_color, 1, 1, 1, 1, "untouched colour");
 
   // 256 records are the most one command carries.
   std::vector<uint32_t> most(256 * 16 + 1, 0);
   most[0] = 256;
-  EXPECT_TRUE(run(0x8002, most));
+  EXPECT_TRUE(run(kW3dVertices, most));
   EXPECT_EQ(r().primitive_vertices.size(), 256u);
-  EXPECT_TRUE(run(0x8021, {0, 0, 0, 0}));
+  EXPECT_TRUE(run(kW3dChromaKey, {0, 0, 0, 0}));
 }
 
 TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
@@ -224,7 +226,7 @@ TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
       d.vertices = arrays[format];
       d.vertex_format = format;
       d.count = 1;
-      ASSERT_TRUE(run(0x8016, d.args()));
+      ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
       std::string what = "primitive " + std::to_string(primitive) + " format " + std::to_string(format);
       EXPECT_EQ(r().primitive_mode, modes[primitive]) << what;
       ASSERT_EQ(r().primitive_vertices.size(), 1u) << what;
@@ -240,7 +242,7 @@ TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
   missing.vertices = 0x00001000;
   missing.vertex_format = 2;
   missing.count = 1;
-  ASSERT_TRUE(run(0x8016, missing.args()));
+  ASSERT_TRUE(run(kW3dDrawArrays, missing.args()));
   ASSERT_EQ(r().primitive_vertices.size(), 1u);
   expect_vec4(r().primitive_vertices[0].position, 0.5f, 0.5f, 0, 1, "missing vertex");
 
@@ -251,7 +253,7 @@ TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
     d.vertices = vertices;
     d.vertex_format = vertices ? 3 : 0;
     d.count = 2;
-    ASSERT_TRUE(run(0x8016, d.args()));
+    ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
     EXPECT_TRUE(r().primitive_vertices.empty());
     EXPECT_FALSE(r().in_primitive);
   }
@@ -264,7 +266,7 @@ TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
   d.flags = 0x400;
   d.vertices = f32s;
   d.count = 1;
-  ASSERT_TRUE(run(0x8016, d.args()));
+  ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
   EXPECT_EQ(vertex_state.flags, 0x1234u);
   EXPECT_TRUE(r().primitive_vertices.empty());
 }
@@ -300,7 +302,7 @@ TEST_F(W3dPrimitives, DrawArraysIndexTypes) {
     d.indices = c.indices;
     d.first = c.first;
     d.count = c.count;
-    ASSERT_TRUE(run(0x8016, d.args()));
+    ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
     std::vector<float> xs;
     for (const Vertex& v : r().primitive_vertices) xs.push_back(v.position[0]);
     EXPECT_EQ(xs, c.xs) << "index type " << c.type;
@@ -310,7 +312,7 @@ TEST_F(W3dPrimitives, DrawArraysIndexTypes) {
   // is begun.
   fresh();
   uint32_t name = create_texture(6, 1, 1, 0);
-  run(0x8012, {0, GL_NEAREST, GL_NEAREST});
+  run(kW3dTextureFilter, {0, GL_NEAREST, GL_NEAREST});
   DrawArrays d;
   d.flags = 0x500;
   d.enabled = 1;
@@ -320,7 +322,7 @@ TEST_F(W3dPrimitives, DrawArraysIndexTypes) {
   d.vertices = vertices;
   d.count = 3;
   d.index_type = 3;
-  ASSERT_TRUE(run(0x8016, d.args()));
+  ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
   EXPECT_EQ(r().bound_texture, name);
   EXPECT_EQ(vertex_state.flags, 0x500u);
   EXPECT_EQ(vertex_state.texture_width, 8.0f);
@@ -365,7 +367,7 @@ TEST_F(W3dPrimitives, DrawArraysColourFormatsAndOrders) {
     d.color_format = c.format;
     d.vertices = place_f32_vertices(1);
     d.count = 1;
-    ASSERT_TRUE(run(0x8016, d.args()));
+    ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
     ASSERT_EQ(r().primitive_vertices.size(), 1u);
     char what[32];
     std::snprintf(what, sizeof what, "format %08X", unsigned(c.format));
@@ -379,7 +381,7 @@ TEST_F(W3dPrimitives, DrawArraysColourFormatsAndOrders) {
   d.color_format = 0x80000004;
   d.vertices = place_f32_vertices(1);
   d.count = 1;
-  ASSERT_TRUE(run(0x8016, d.args()));
+  ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
   expect_vec4(r().primitive_vertices[0].color, 1, 1, 1, 1, "no colour flag");
 }
 
@@ -413,7 +415,7 @@ TEST_F(W3dPrimitives, DrawArraysTextureCoordinatesAlwaysCarryW) {
     d.texcoord_flags = c.tc_flags;
     d.vertices = place_f32_vertices(1);
     d.count = 1;
-    ASSERT_TRUE(run(0x8016, d.args()));
+    ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
     ASSERT_EQ(r().primitive_vertices.size(), 1u);
     expect_vec4(r().primitive_vertices[0].texcoord, c.want[0], c.want[1], c.want[2], c.want[3],
                 "texcoord");
@@ -433,7 +435,7 @@ TEST_F(W3dPrimitives, DrawArraysCounts) {
   d.color_format = 0x80000004;
   d.first = 2;
   d.count = 0xFFFFFFFF;  // the last element is vertex 2 + 0xFFFFFFFE = 0
-  ASSERT_TRUE(run(0x8016, d.args()));
+  ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
   expect_vec4(r().current_color, 1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 4 / 255.0f, "last element");
   EXPECT_FALSE(r().in_primitive);
 
@@ -441,14 +443,14 @@ TEST_F(W3dPrimitives, DrawArraysCounts) {
   fresh();
   d.count = 0;
   d.vertices = place_f32_vertices(1);
-  ASSERT_TRUE(run(0x8016, d.args()));
+  ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
   EXPECT_TRUE(r().primitive_vertices.empty());
   expect_vec4(r().current_color, 1, 1, 1, 1, "no element");
 
   fresh();
   d.count = kW3dMaxDrawArraysVertices + 1;
   d.vertex_stride = 0;
-  ASSERT_TRUE(run(0x8016, d.args()));
+  ASSERT_TRUE(run(kW3dDrawArrays, d.args()));
   EXPECT_TRUE(r().primitive_vertices.empty());
   EXPECT_EQ(r().primitive_mode, 0u);
   EXPECT_TRUE(r().batch.empty());
@@ -456,7 +458,7 @@ TEST_F(W3dPrimitives, DrawArraysCounts) {
 
 TEST_F(W3dPrimitives, InitShadingTurnsOnTexturingAndSmoothShading) {
   r().smooth_shading = false;
-  ASSERT_TRUE(run(0x8000, {}));
+  ASSERT_TRUE(run(kW3dInitShading, {}));
   EXPECT_TRUE(r().texturing);
   EXPECT_TRUE(r().smooth_shading);
 }

@@ -34,7 +34,7 @@ class W3dProcessorTest : public RendererTest {
   uint32_t create_texture(uint32_t format, uint32_t width, uint32_t height, uint32_t texels,
                           uint32_t palette = 0) {
     uint32_t name = 0;
-    EXPECT_TRUE(run(0x8010, {format, width, height, texels, palette}, &name));
+    EXPECT_TRUE(run(kW3dCreateTexture, {format, width, height, texels, palette}, &name));
     return name;
   }
 };

@@ -31,7 +31,7 @@ TEST_F(W3dSpans, DepthWrittenAtZeroReadsBackAsZero) {
   g.put_f64(depths + 24, -1.0);
   uint32_t mask = g.alloc(4);
   g.put_bytes(mask, "\x01\x00\x02\x01", 4);
-  ASSERT_TRUE(run(0x801A, {10, 5, 4, depths, mask}));
+  ASSERT_TRUE(run(kW3dWriteDepthSpan, {10, 5, 4, depths, mask}));
   EXPECT_NEAR(rt::depth_at(10, 5), 0.5f, 1e-6);
   EXPECT_EQ(rt::depth_at(11, 5), 1.0f);  // masked out: the cleared depth
   EXPECT_NEAR(rt::depth_at(12, 5), 0.5f, 1e-6);
@@ -39,7 +39,7 @@ TEST_F(W3dSpans, DepthWrittenAtZeroReadsBackAsZero) {
   EXPECT_EQ(rt::depth_at(10, 6), 1.0f);
 
   uint32_t results = marked(40);
-  ASSERT_TRUE(run(0x8019, {10, gl_row(5), 4, results}));
+  ASSERT_TRUE(run(kW3dReadDepthSpan, {10, gl_row(5), 4, results}));
   EXPECT_NEAR(g.f64(results), 0.0, 1e-6);
   EXPECT_EQ(g.f64(results + 8), 1.0);
   EXPECT_NEAR(g.f64(results + 16), 0.0, 1e-6);
@@ -47,11 +47,11 @@ TEST_F(W3dSpans, DepthWrittenAtZeroReadsBackAsZero) {
   EXPECT_EQ(g.u32(results + 32), kMarker);
 
   // Without a mask every element is written; depths that cannot be read are 0.
-  ASSERT_TRUE(run(0x801A, {20, 7, 2, 0x00001000, 0}));
+  ASSERT_TRUE(run(kW3dWriteDepthSpan, {20, 7, 2, 0x00001000, 0}));
   EXPECT_NEAR(rt::depth_at(20, 7), 0.5f, 1e-6);
   EXPECT_NEAR(rt::depth_at(21, 7), 0.5f, 1e-6);
   // A mask that cannot be read skips everything.
-  ASSERT_TRUE(run(0x801A, {30, 7, 2, depths, 0x00001000}));
+  ASSERT_TRUE(run(kW3dWriteDepthSpan, {30, 7, 2, depths, 0x00001000}));
   EXPECT_EQ(rt::depth_at(30, 7), 1.0f);
 }
 
@@ -59,36 +59,36 @@ TEST_F(W3dSpans, SpanCountsAndResultAddresses) {
   th::Guest& g = th::guest();
   uint32_t results = marked(16);
   for (uint32_t n : {0u, 65537u}) {
-    ASSERT_TRUE(run(0x8019, {0, 0, n, results}));
-    ASSERT_TRUE(run(0x801F, {0, 0, n, results}));
+    ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, n, results}));
+    ASSERT_TRUE(run(kW3dReadStencilSpan, {0, 0, n, results}));
     EXPECT_EQ(g.u32(results), kMarker) << n;
   }
   uint32_t depths = marked(8);
-  ASSERT_TRUE(run(0x801A, {0, 0, 65537, depths, 0}));
-  ASSERT_TRUE(run(0x801A, {0, 0, 0, depths, 0}));
+  ASSERT_TRUE(run(kW3dWriteDepthSpan, {0, 0, 65537, depths, 0}));
+  ASSERT_TRUE(run(kW3dWriteDepthSpan, {0, 0, 0, depths, 0}));
   EXPECT_EQ(rt::depth_at(0, 0), 1.0f);
 
   // The most a span reads: 65,536 values, every one written.
   uint32_t many = marked(65536 * 8);
-  ASSERT_TRUE(run(0x8019, {0, 0, 65536, many}));
+  ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, 65536, many}));
   EXPECT_EQ(g.f64(many), 1.0);
   EXPECT_NE(g.u32(many + 65535 * 8), kMarker);
   uint32_t stencils = marked(65536 * 4);
-  ASSERT_TRUE(run(0x801F, {0, 0, 65536, stencils}));
+  ASSERT_TRUE(run(kW3dReadStencilSpan, {0, 0, 65536, stencils}));
   EXPECT_EQ(g.u32(stencils), 0u);
   EXPECT_NE(g.u32(stencils + 65535 * 4), kMarker);
 
   // Results run off the end of memory, or start at 0: the rest is skipped.
   uint32_t end = g.main_end();
   g.put_u32(end - 4, kMarker);
-  ASSERT_TRUE(run(0x8019, {0, 0, 3, end - 12}));
+  ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, 3, end - 12}));
   EXPECT_EQ(g.f64(end - 12), 1.0);
   EXPECT_EQ(g.u32(end - 4), kMarker);  // the second result would straddle the end
-  ASSERT_TRUE(run(0x801F, {0, 0, 4, end - 8}));
+  ASSERT_TRUE(run(kW3dReadStencilSpan, {0, 0, 4, end - 8}));
   EXPECT_EQ(g.u32(end - 8), 0u);
   EXPECT_EQ(g.u32(end - 4), 0u);
-  ASSERT_TRUE(run(0x8019, {0, 0, 4, 0}));
-  ASSERT_TRUE(run(0x801F, {0, 0, 4, 0}));
+  ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, 4, 0}));
+  ASSERT_TRUE(run(kW3dReadStencilSpan, {0, 0, 4, 0}));
 
   // A read row that pixel-store settings left by the pass-through would
   // move past its buffer is read as it is, and the settings stay.
@@ -96,7 +96,7 @@ TEST_F(W3dSpans, SpanCountsAndResultAddresses) {
   glPixelStorei(GL_PACK_ROW_LENGTH, 0x100000);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0x1000);
   uint32_t row = marked(16);
-  ASSERT_TRUE(run(0x8019, {0, 0, 2, row}));
+  ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, 2, row}));
   EXPECT_EQ(g.f64(row), 1.0);
   EXPECT_EQ(g.f64(row + 8), 1.0);
   GLint skip = 0;
@@ -119,27 +119,27 @@ TEST_F(W3dSpans, StencilBlocksOfEachElementSize) {
   g.put_u32(words + 4, 0xFFFFFF02);
   uint32_t results = marked(16);
 
-  ASSERT_TRUE(run(0x8020, {20, 10, 4, 1, 1, bytes, 0}));
-  ASSERT_TRUE(run(0x801F, {20, gl_row(10), 4, results}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {20, 10, 4, 1, 1, bytes, 0}));
+  ASSERT_TRUE(run(kW3dReadStencilSpan, {20, gl_row(10), 4, results}));
   EXPECT_EQ(std::vector<uint32_t>({g.u32(results), g.u32(results + 4), g.u32(results + 8),
                                    g.u32(results + 12)}),
             std::vector<uint32_t>({5, 5, 7, 5}));
 
-  ASSERT_TRUE(run(0x8020, {20, 11, 2, 1, 2, shorts, 0}));
-  ASSERT_TRUE(run(0x801F, {20, gl_row(11), 2, results}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {20, 11, 2, 1, 2, shorts, 0}));
+  ASSERT_TRUE(run(kW3dReadStencilSpan, {20, gl_row(11), 2, results}));
   EXPECT_EQ(g.u32(results), 0x34u);
   EXPECT_EQ(g.u32(results + 4), 0x01u);
 
-  ASSERT_TRUE(run(0x8020, {20, 12, 2, 1, 4, words, 0}));
-  ASSERT_TRUE(run(0x801F, {20, gl_row(12), 2, results}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {20, 12, 2, 1, 4, words, 0}));
+  ASSERT_TRUE(run(kW3dReadStencilSpan, {20, gl_row(12), 2, results}));
   EXPECT_EQ(g.u32(results), 0x78u);
   EXPECT_EQ(g.u32(results + 4), 0x02u);
 
   // Values that cannot be read write 0; other sizes and height 0 do nothing.
-  ASSERT_TRUE(run(0x8020, {20, 10, 1, 1, 1, 0x00001000, 0}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {20, 10, 1, 1, 1, 0x00001000, 0}));
   EXPECT_EQ(rt::stencil_at(20, 10), 0u);
-  for (uint32_t size : {0u, 3u, 8u}) ASSERT_TRUE(run(0x8020, {21, 10, 1, 1, size, bytes, 0}));
-  ASSERT_TRUE(run(0x8020, {21, 10, 1, 0, 1, bytes, 0}));
+  for (uint32_t size : {0u, 3u, 8u}) ASSERT_TRUE(run(kW3dWriteStencilBlock, {21, 10, 1, 1, size, bytes, 0}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {21, 10, 1, 0, 1, bytes, 0}));
   EXPECT_EQ(rt::stencil_at(21, 10), 5u);
 }
 
@@ -151,14 +151,14 @@ TEST_F(W3dSpans, StencilMasks) {
   g.put_bytes(values, "\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9", 8);
   uint32_t mask = g.alloc(4);
   g.put_bytes(mask, "\x01\x00\x01\x00", 4);
-  ASSERT_TRUE(run(0x8020, {4, 4, 4, 2, 1, values, mask}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {4, 4, 4, 2, 1, values, mask}));
   for (int y = 4; y <= 5; ++y)
     for (int x = 4; x < 8; ++x) EXPECT_EQ(rt::stencil_at(x, y), x % 2 == 0 ? 0xF9u : 0u) << x << "," << y;
 
-  ASSERT_TRUE(run(0x801D, {0x0F}));
-  ASSERT_TRUE(run(0x8020, {5, 4, 1, 1, 1, values, 0}));
+  ASSERT_TRUE(run(kW3dStencilMask, {0x0F}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {5, 4, 1, 1, 1, values, 0}));
   EXPECT_EQ(rt::stencil_at(5, 4), 0x09u);
-  ASSERT_TRUE(run(0x801D, {0xFF}));
+  ASSERT_TRUE(run(kW3dStencilMask, {0xFF}));
 }
 
 // At most 4,194,304 elements per block: the mask keeps the drawing small
@@ -170,9 +170,10 @@ TEST_F(W3dSpans, StencilBlockBound) {
   g.put_u8(mask + 3, 1);
   uint32_t values = g.alloc(8);
   g.put_bytes(values, "\x00\x00\x00\x06", 4);
-  ASSERT_TRUE(run(0x8020, {0, 20, bound + 1, 1, 1, values, mask}));
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {0, 20, bound + 1, 1, 1, values, mask}));
   EXPECT_EQ(rt::stencil_at(3, 20), 0u);
-  ASSERT_TRUE(run(0x8020, {0, 20, bound / 2, 2, 1, values, mask}));  // a wider block is not wrapped
+  // A wider block is not wrapped.
+  ASSERT_TRUE(run(kW3dWriteStencilBlock, {0, 20, bound / 2, 2, 1, values, mask}));
   EXPECT_EQ(rt::stencil_at(3, 20), 6u);
   EXPECT_EQ(rt::stencil_at(3, 21), 0u);  // row 1 reads beyond the values: 0
 }

@@ -34,32 +34,32 @@ TEST_F(W3dState, TableValuesReachGl) {
     std::vector<int> want;
   };
   const Case cases[] = {
-      {0x8005, {7, 8}, GL_BLEND_SRC, {GL_SRC_ALPHA}},
-      {0x8005, {7, 8}, GL_BLEND_DST, {GL_ONE_MINUS_SRC_ALPHA}},
-      {0x8005, {0, 12}, GL_BLEND_SRC, {GL_ZERO}},
-      {0x8005, {0, 12}, GL_BLEND_DST, {GL_CONSTANT_COLOR}},
-      {0x8005, {16, 2}, GL_BLEND_SRC, {GL_ONE}},  // past the table: unchanged
-      {0x8005, {2, 16}, GL_BLEND_DST, {GL_ZERO}},
-      {0x8008, {3}, GL_DEPTH_FUNC, {GL_GEQUAL}},
-      {0x8008, {7}, GL_DEPTH_FUNC, {GL_EQUAL}},
-      {0x8008, {9}, GL_DEPTH_FUNC, {GL_LESS}},
-      {0x8008, {0}, GL_DEPTH_FUNC, {GL_LESS}},  // 0 reaches GL, which keeps its function
-      {0x8009, {7}, GL_LOGIC_OP_MODE, {GL_XOR}},
-      {0x8009, {16}, GL_LOGIC_OP_MODE, {GL_SET}},
-      {0x8009, {17}, GL_LOGIC_OP_MODE, {GL_COPY}},
-      {0x800A, {0x100, 1, 0x2FF, 0}, GL_COLOR_WRITEMASK, {0, 1, 1, 0}},
-      {0x800C, {1, 2, 30, 40}, GL_SCISSOR_BOX, {1, 2, 30, 40}},
-      {0x801B, {8, 3, 0x0F}, GL_STENCIL_FUNC, {GL_NOTEQUAL}},
-      {0x801B, {8, 3, 0x0F}, GL_STENCIL_REF, {3}},
-      {0x801B, {8, 3, 0x0F}, GL_STENCIL_VALUE_MASK, {0x0F}},
-      {0x801B, {3, 3, 0x0F}, GL_STENCIL_FUNC, {GL_LESS}},
-      {0x801B, {9, 3, 0x0F}, GL_STENCIL_REF, {0}},
-      {0x801C, {0, 3, 6}, GL_STENCIL_FAIL, {GL_ZERO}},
-      {0x801C, {0, 3, 6}, GL_STENCIL_PASS_DEPTH_FAIL, {GL_REPLACE}},
-      {0x801C, {0, 3, 6}, GL_STENCIL_PASS_DEPTH_PASS, {GL_INVERT}},
-      {0x801C, {4, 5, 7}, GL_STENCIL_FAIL, {GL_KEEP}},  // any past the table: all unchanged
-      {0x801D, {0x0F}, GL_STENCIL_WRITEMASK, {0x0F}},
-      {0x801E, {0x12}, GL_STENCIL_CLEAR_VALUE, {0x12}},
+      {kW3dBlendFunc, {7, 8}, GL_BLEND_SRC, {GL_SRC_ALPHA}},
+      {kW3dBlendFunc, {7, 8}, GL_BLEND_DST, {GL_ONE_MINUS_SRC_ALPHA}},
+      {kW3dBlendFunc, {0, 12}, GL_BLEND_SRC, {GL_ZERO}},
+      {kW3dBlendFunc, {0, 12}, GL_BLEND_DST, {GL_CONSTANT_COLOR}},
+      {kW3dBlendFunc, {16, 2}, GL_BLEND_SRC, {GL_ONE}},  // past the table: unchanged
+      {kW3dBlendFunc, {2, 16}, GL_BLEND_DST, {GL_ZERO}},
+      {kW3dDepthFunc, {3}, GL_DEPTH_FUNC, {GL_GEQUAL}},
+      {kW3dDepthFunc, {7}, GL_DEPTH_FUNC, {GL_EQUAL}},
+      {kW3dDepthFunc, {9}, GL_DEPTH_FUNC, {GL_LESS}},
+      {kW3dDepthFunc, {0}, GL_DEPTH_FUNC, {GL_LESS}},  // 0 reaches GL, which keeps its function
+      {kW3dLogicOp, {7}, GL_LOGIC_OP_MODE, {GL_XOR}},
+      {kW3dLogicOp, {16}, GL_LOGIC_OP_MODE, {GL_SET}},
+      {kW3dLogicOp, {17}, GL_LOGIC_OP_MODE, {GL_COPY}},
+      {kW3dColorMask, {0x100, 1, 0x2FF, 0}, GL_COLOR_WRITEMASK, {0, 1, 1, 0}},
+      {kW3dScissor, {1, 2, 30, 40}, GL_SCISSOR_BOX, {1, 2, 30, 40}},
+      {kW3dStencilFunc, {8, 3, 0x0F}, GL_STENCIL_FUNC, {GL_NOTEQUAL}},
+      {kW3dStencilFunc, {8, 3, 0x0F}, GL_STENCIL_REF, {3}},
+      {kW3dStencilFunc, {8, 3, 0x0F}, GL_STENCIL_VALUE_MASK, {0x0F}},
+      {kW3dStencilFunc, {3, 3, 0x0F}, GL_STENCIL_FUNC, {GL_LESS}},
+      {kW3dStencilFunc, {9, 3, 0x0F}, GL_STENCIL_REF, {0}},
+      {kW3dStencilOp, {0, 3, 6}, GL_STENCIL_FAIL, {GL_ZERO}},
+      {kW3dStencilOp, {0, 3, 6}, GL_STENCIL_PASS_DEPTH_FAIL, {GL_REPLACE}},
+      {kW3dStencilOp, {0, 3, 6}, GL_STENCIL_PASS_DEPTH_PASS, {GL_INVERT}},
+      {kW3dStencilOp, {4, 5, 7}, GL_STENCIL_FAIL, {GL_KEEP}},  // any past the table: all unchanged
+      {kW3dStencilMask, {0x0F}, GL_STENCIL_WRITEMASK, {0x0F}},
+      {kW3dClearStencil, {0x12}, GL_STENCIL_CLEAR_VALUE, {0x12}},
   };
   for (const Case& c : cases) {
     fresh();  // GL's defaults, with these two besides
@@ -79,16 +79,16 @@ TEST_F(W3dState, PointSizeAndLineWidthBelowOneGiveOne) {
   for (const auto& c : cases) {
     fresh();
     glPointSize(7);
-    ASSERT_TRUE(run(0x8017, {f(c.given)}));
+    ASSERT_TRUE(run(kW3dPointSize, {f(c.given)}));
     EXPECT_EQ(gl_floats(GL_POINT_SIZE, 1)[0], c.want) << c.given;
     glLineWidth(7);
-    ASSERT_TRUE(run(0x8018, {f(c.given)}));
+    ASSERT_TRUE(run(kW3dLineWidth, {f(c.given)}));
     EXPECT_EQ(gl_floats(GL_LINE_WIDTH, 1)[0], c.want) << c.given;
   }
 }
 
 TEST_F(W3dState, ClearsUseTheWordsColourAndKeepIt) {
-  ASSERT_TRUE(run(0x800D, {0x80FF0000, 0, 0, 0}));
+  ASSERT_TRUE(run(kW3dClearColor, {0x80FF0000, 0, 0, 0}));
   rt::Rgba p = rt::pixel_at(5, 5);
   EXPECT_EQ(p.r, 255);
   EXPECT_EQ(p.g, 0);
@@ -99,17 +99,17 @@ TEST_F(W3dState, ClearsUseTheWordsColourAndKeepIt) {
 
   glClearDepth(0.25);
   glDepthMask(GL_TRUE);
-  ASSERT_TRUE(run(0x800E, {}));
+  ASSERT_TRUE(run(kW3dClearDepth, {}));
   EXPECT_NEAR(rt::depth_at(5, 5), 0.25f, 1e-6);
   EXPECT_EQ(rt::pixel_at(5, 5).r, 255);  // only depth cleared
 
-  ASSERT_TRUE(run(0x801E, {0x37}));
+  ASSERT_TRUE(run(kW3dClearStencil, {0x37}));
   EXPECT_EQ(rt::stencil_at(5, 5), 0x37u);
 }
 
 // The colour mask takes the low byte of each word: 0x100 blocks red.
 TEST_F(W3dState, ColourMaskByLowBytesBlocksDrawing) {
-  ASSERT_TRUE(run(0x800A, {0x100, 1, 1, 1}));
+  ASSERT_TRUE(run(kW3dColorMask, {0x100, 1, 1, 1}));
   set_color_rgba(1, 1, 1, 1);
   rt::draw_rect(0, 0, 16, 16);
   flush_batch();
@@ -121,45 +121,45 @@ TEST_F(W3dState, ColourMaskByLowBytesBlocksDrawing) {
 }
 
 TEST_F(W3dState, SetStateSwitchesExactlyOneCapability) {
-  ASSERT_TRUE(run(0x8004, {0x800, 1}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateDepthTest, 1}));
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  ASSERT_TRUE(run(0x8004, {0x800, 2}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateDepthTest, 2}));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  ASSERT_TRUE(run(0x8004, {0x900, 1}));  // a combination switches nothing
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateTexture | kW3dStateDepthTest, 1}));  // a combination switches nothing
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 
   const struct {
     uint32_t bit;
     GLenum capability;
-  } gl_kept[] = {{0x2000, GL_BLEND},
-                 {0x100000, GL_COLOR_LOGIC_OP},
-                 {0x200000, GL_STENCIL_TEST},
-                 {0x2000000, GL_SCISSOR_TEST}};
+  } gl_kept[] = {{kW3dStateBlending, GL_BLEND},
+                 {kW3dStateLogicOp, GL_COLOR_LOGIC_OP},
+                 {kW3dStateStencilTest, GL_STENCIL_TEST},
+                 {kW3dStateScissorTest, GL_SCISSOR_TEST}};
   for (const auto& c : gl_kept) {
-    ASSERT_TRUE(run(0x8004, {c.bit, 1}));
+    ASSERT_TRUE(run(kW3dSetState, {c.bit, 1}));
     EXPECT_TRUE(glIsEnabled(c.capability)) << std::hex << c.bit;
-    ASSERT_TRUE(run(0x8004, {c.bit, 0}));
+    ASSERT_TRUE(run(kW3dSetState, {c.bit, 0}));
     EXPECT_FALSE(glIsEnabled(c.capability)) << std::hex << c.bit;
   }
 
-  ASSERT_TRUE(run(0x8004, {0x1000, 0}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateDepthWrites, 0}));
   EXPECT_EQ(gl_ints(GL_DEPTH_WRITEMASK, 1)[0], GL_FALSE);
-  ASSERT_TRUE(run(0x8004, {0x1000, 1}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateDepthWrites, 1}));
   EXPECT_EQ(gl_ints(GL_DEPTH_WRITEMASK, 1)[0], GL_TRUE);
 
-  ASSERT_TRUE(run(0x8004, {0x100, 1}));
-  ASSERT_TRUE(run(0x8004, {0x4000, 1}));
-  ASSERT_TRUE(run(0x8004, {0x400000, 1}));
-  ASSERT_TRUE(run(0x8004, {0x4000000, 1}));
-  ASSERT_TRUE(run(0x8004, {0x400, 0}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateTexture, 1}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateFog, 1}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateAlphaTest, 1}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateChromaTest, 1}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateSmoothShading, 0}));
   EXPECT_TRUE(r().texturing);
   EXPECT_TRUE(r().fogging);
   EXPECT_TRUE(r().alpha_testing);
   EXPECT_TRUE(r().chroma_testing);
   EXPECT_FALSE(r().smooth_shading);
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  ASSERT_TRUE(run(0x8004, {0x400, 1}));
-  ASSERT_TRUE(run(0x8004, {0x4000000, 3}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateSmoothShading, 1}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateChromaTest, 3}));
   EXPECT_TRUE(r().smooth_shading);
   EXPECT_FALSE(r().chroma_testing);
 }
@@ -171,7 +171,7 @@ TEST_F(W3dState, DepthWriteSwitchDrawsThePendingBatchFirst) {
   glDepthFunc(GL_ALWAYS);
   rt::draw_rect(0, 0, 8, 8, 0.0f);  // window depth 0.5, pending
   ASSERT_FALSE(r().batch.empty());
-  ASSERT_TRUE(run(0x8004, {0x1000, 0}));
+  ASSERT_TRUE(run(kW3dSetState, {kW3dStateDepthWrites, 0}));
   EXPECT_TRUE(r().batch.empty());
   rt::draw_rect(10, 0, 18, 8, 0.0f);
   flush_batch();
@@ -180,15 +180,15 @@ TEST_F(W3dState, DepthWriteSwitchDrawsThePendingBatchFirst) {
 }
 
 TEST_F(W3dState, RendererStateCommands) {
-  ASSERT_TRUE(run(0x8006, {5, f(2.0f)}));
+  ASSERT_TRUE(run(kW3dAlphaFunc, {5, f(2.0f)}));
   EXPECT_EQ(r().alpha_function, uint32_t(GL_GREATER));
   EXPECT_EQ(r().alpha_reference, 1.0f);
-  ASSERT_TRUE(run(0x8006, {0, f(0.5f)}));  // 0 reaches the renderer, which ignores it
-  ASSERT_TRUE(run(0x8006, {9, f(0.5f)}));
+  ASSERT_TRUE(run(kW3dAlphaFunc, {0, f(0.5f)}));  // 0 reaches the renderer, which ignores it
+  ASSERT_TRUE(run(kW3dAlphaFunc, {9, f(0.5f)}));
   EXPECT_EQ(r().alpha_function, uint32_t(GL_GREATER));
   EXPECT_EQ(r().alpha_reference, 1.0f);
 
-  ASSERT_TRUE(run(0x8007, {1, f(2), f(8), f(0.5f), f(0.25f), f(0.5f), f(0.75f)}));
+  ASSERT_TRUE(run(kW3dFog, {1, f(2), f(8), f(0.5f), f(0.25f), f(0.5f), f(0.75f)}));
   EXPECT_EQ(r().fog_mode, uint32_t(GL_LINEAR));
   EXPECT_EQ(r().fog_start, 2.0f);
   EXPECT_EQ(r().fog_end, 8.0f);
@@ -197,16 +197,16 @@ TEST_F(W3dState, RendererStateCommands) {
   EXPECT_EQ(r().fog_color[2], 0.75f);
   EXPECT_EQ(r().fog_color[3], 0.0f);
   // A mode past the table still sets the rest.
-  ASSERT_TRUE(run(0x8007, {5, f(1), f(3), f(0.125f), f(0), f(0), f(0)}));
+  ASSERT_TRUE(run(kW3dFog, {5, f(1), f(3), f(0.125f), f(0), f(0), f(0)}));
   EXPECT_EQ(r().fog_mode, uint32_t(GL_LINEAR));
   EXPECT_EQ(r().fog_end, 3.0f);
   EXPECT_EQ(r().fog_density, 0.125f);
-  ASSERT_TRUE(run(0x8007, {3, f(1), f(3), f(0.125f), f(0), f(0), f(0)}));
+  ASSERT_TRUE(run(kW3dFog, {3, f(1), f(3), f(0.125f), f(0), f(0), f(0)}));
   EXPECT_EQ(r().fog_mode, uint32_t(GL_EXP2));
 
   // The current colour waits for later vertices: the batch stays pending.
   rt::draw_rect(0, 0, 4, 4);
-  ASSERT_TRUE(run(0x800B, {f(0.5f), f(0.25f), f(2), f(-1)}));
+  ASSERT_TRUE(run(kW3dCurrentColor, {f(0.5f), f(0.25f), f(2), f(-1)}));
   EXPECT_EQ(r().batch.size(), 6u);
   EXPECT_EQ(r().current_color[0], 0.5f);
   EXPECT_EQ(r().current_color[2], 2.0f);

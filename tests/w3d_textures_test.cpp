@@ -82,9 +82,9 @@ TEST_F(W3dTextures, ElevenFormatsSampleAsTheirTexels) {
     fresh();
     uint32_t texels = g.place_bytes(c.texel.data(), c.texel.size());
     uint32_t name = create_texture(c.format, 1, 1, texels, c.palette ? palette : 0);
-    ASSERT_TRUE(run(0x8012, {name, GL_NEAREST, GL_NEAREST}));
-    ASSERT_TRUE(run(0x8013, {name, 1, 0, 0, 0, 0}));  // replace
-    ASSERT_TRUE(run(0x8004, {0x100, 1}));
+    ASSERT_TRUE(run(kW3dTextureFilter, {name, GL_NEAREST, GL_NEAREST}));
+    ASSERT_TRUE(run(kW3dTextureEnv, {name, 1, 0, 0, 0, 0}));  // replace
+    ASSERT_TRUE(run(kW3dSetState, {kW3dStateTexture, 1}));
     // A square over pixels 0..7, every corner sampling the texel's centre.
     std::vector<uint32_t> args = {GL_TRIANGLE_FAN, 0x100, 1, name, 1, 1, 4};
     const float corners[4][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
@@ -96,7 +96,7 @@ TEST_F(W3dTextures, ElevenFormatsSampleAsTheirTexels) {
       rec.v = 0.5f;
       w3dt::append_record(args, rec);
     }
-    ASSERT_TRUE(run(0x800F, args));
+    ASSERT_TRUE(run(kW3dPrimitive, args));
     Rgba p = rt::pixel_at(4, 4);
     EXPECT_TRUE(rt::close_to(p, c.want, 0)) << c.what << ": " << p << " want " << c.want;
   }
@@ -106,7 +106,7 @@ TEST_F(W3dTextures, CreationSetsUnpackStateDefaultsAndTheResult) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   uint32_t texels = th::guest().alloc(16);
   uint32_t name = 0;
-  ASSERT_TRUE(run(0x8010, {6, 2, 2, texels, 0}, &name));
+  ASSERT_TRUE(run(kW3dCreateTexture, {6, 2, 2, texels, 0}, &name));
   ASSERT_NE(name, 0u);
   EXPECT_EQ(gl_int(GL_UNPACK_SWAP_BYTES), 1);
   EXPECT_EQ(gl_int(GL_UNPACK_ALIGNMENT), 1);
@@ -121,12 +121,12 @@ TEST_F(W3dTextures, CreationSetsUnpackStateDefaultsAndTheResult) {
   EXPECT_EQ(rec.width, 2);
 
   uint32_t bytes = 0;
-  ASSERT_TRUE(run(0x8010, {4, 2, 2, texels, 0}, &bytes));
+  ASSERT_TRUE(run(kW3dCreateTexture, {4, 2, 2, texels, 0}, &bytes));
   EXPECT_EQ(gl_int(GL_UNPACK_SWAP_BYTES), 0);
 
   // A format outside the table still makes a texture and returns its name.
   uint32_t odd = 0;
-  ASSERT_TRUE(run(0x8010, {12, 2, 2, texels, 0}, &odd));
+  ASSERT_TRUE(run(kW3dCreateTexture, {12, 2, 2, texels, 0}, &odd));
   EXPECT_NE(odd, 0u);
   EXPECT_NE(odd, name);
   EXPECT_EQ(r().textures.count(odd), 1u);
@@ -147,7 +147,7 @@ TEST_F(W3dTextures, PalettesStayWithTheirTexture) {
   // An update without a palette address expands through the stored one.
   uint32_t more = g.alloc(4);
   g.put_bytes(more, "\x07\x09", 2);
-  ASSERT_TRUE(run(0x8015, {name, 1, 0, 1, 2, 1, more, 0, 0}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 1, 0, 1, 2, 1, more, 0, 0}));
   EXPECT_EQ(texels_of(name, 4), (std::vector<uint32_t>{0xFF010101, 0xFF020202, 0xFF070707, 0xFF090909}));
 
   // A new palette on update replaces the stored one; rows may be strided.
@@ -155,7 +155,7 @@ TEST_F(W3dTextures, PalettesStayWithTheirTexture) {
   g.put_u32(other + 4 * 9, 0x12345678);
   uint32_t strided = g.alloc(8);
   g.put_bytes(strided, "\x09\x00\x00\x09", 4);
-  ASSERT_TRUE(run(0x8015, {name, 1, 1, 0, 1, 2, strided, 3, other}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 1, 1, 0, 1, 2, strided, 3, other}));
   EXPECT_EQ(texels_of(name, 4), (std::vector<uint32_t>{0xFF010101, 0x12345678, 0xFF070707, 0x12345678}));
   EXPECT_EQ(r().textures.at(name).palette[9], 0x12345678u);
 }
@@ -169,7 +169,7 @@ TEST_F(W3dTextures, SubImagesWithRowLengths) {
   uint32_t blank = g.alloc(8 * 2 * 4);
   uint32_t name = create_texture(6, 8, 2, blank);
 
-  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 8, 2, source, 64, 0}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 6, 0, 0, 8, 2, source, 64, 0}));
   std::vector<uint32_t> got = texels_of(name, 16);
   EXPECT_EQ(got[0], 0xFF000000u);
   EXPECT_EQ(got[7], 0xFF000007u);
@@ -178,13 +178,13 @@ TEST_F(W3dTextures, SubImagesWithRowLengths) {
   EXPECT_EQ(gl_int(GL_UNPACK_ROW_LENGTH), 0);
 
   // A row length that is no whole number of texels: packed rows.
-  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 8, 2, source, 30, 0}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 6, 0, 0, 8, 2, source, 30, 0}));
   got = texels_of(name, 16);
   EXPECT_EQ(got[8], 0xFF000008u);
   EXPECT_EQ(gl_int(GL_UNPACK_ROW_LENGTH), 0);
 
   // A sub-rectangle lands at its offset.
-  ASSERT_TRUE(run(0x8015, {name, 6, 5, 1, 1, 1, source + 4 * 15, 0, 0}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 6, 5, 1, 1, 1, source + 4 * 15, 0, 0}));
   EXPECT_EQ(texels_of(name, 16)[13], 0xFF00000Fu);
 }
 
@@ -270,7 +270,7 @@ TEST_F(W3dTextures, ImagesNotFullyBackedUploadNothing) {
   };
   for (const Case& c : cases) {
     if (c.address >= 0x1000 && g.host(c.address)) g.put_u32(c.address, 0x22222222);
-    ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 2, 2, c.address, 0, 0}));
+    ASSERT_TRUE(run(kW3dUpdateTexture, {name, 6, 0, 0, 2, 2, c.address, 0, 0}));
 
     EXPECT_EQ(texels_of(name, 4), before) << c.what;
   }
@@ -278,10 +278,10 @@ TEST_F(W3dTextures, ImagesNotFullyBackedUploadNothing) {
   // An image ending exactly at the end of memory is read whole, rows of a
   // given row length included.
   for (int i = 0; i < 6; ++i) g.put_u32(end - 24 + 4 * i, 0x30000000 + i);
-  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 2, 2, end - 24, 12, 0}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 6, 0, 0, 2, 2, end - 24, 12, 0}));
   EXPECT_EQ(texels_of(name, 4),
             (std::vector<uint32_t>{0x30000000, 0x30000001, 0x30000003, 0x30000004}));
-  ASSERT_TRUE(run(0x8015, {name, 6, 0, 0, 2, 2, end - 20, 12, 0}));  // 4 bytes short
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 6, 0, 0, 2, 2, end - 20, 12, 0}));  // 4 bytes short
   EXPECT_EQ(texels_of(name, 4)[3], 0x30000004u);
 
   // A creation from memory that does not back the image gets its size only.
@@ -306,10 +306,10 @@ TEST_F(W3dTextures, LeftoverUnpackSettingsAreSetAside) {
 
   uint32_t name = create_texture(6, 2, 2, texels);
   EXPECT_EQ(texels_of(name, 4), (std::vector<uint32_t>{0x44000000, 0x44000001, 0x44000002, 0x44000003}));
-  ASSERT_TRUE(run(0x8015, {name, 6, 1, 1, 1, 1, texels, 8, 0}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {name, 6, 1, 1, 1, 1, texels, 8, 0}));
   EXPECT_EQ(texels_of(name, 4)[3], 0x44000000u);
   uint32_t indexed = create_texture(1, 2, 2, indices, palette);
-  ASSERT_TRUE(run(0x8015, {indexed, 1, 0, 0, 2, 1, indices, 0, 0}));
+  ASSERT_TRUE(run(kW3dUpdateTexture, {indexed, 1, 0, 0, 2, 1, indices, 0, 0}));
   EXPECT_EQ(texels_of(indexed, 4), std::vector<uint32_t>(4, 0x55555555));
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(gl_int(settings[k]), leftover[k]);
@@ -332,7 +332,7 @@ TEST_F(W3dTextures, ImagesBeyondTheLargestTextureUploadNothing) {
       EXPECT_FALSE(r().textures.at(name).defined) << size;
       name = create_texture(format, 1, size, indices, palette);
       EXPECT_FALSE(r().textures.at(name).defined) << size;
-      ASSERT_TRUE(run(0x8015, {name, format, 0, 0, 1, size, indices, 0, 0}));
+      ASSERT_TRUE(run(kW3dUpdateTexture, {name, format, 0, 0, 1, size, indices, 0, 0}));
     }
   }
   // A negative size reaches GL, which refuses it.
@@ -348,19 +348,19 @@ TEST_F(W3dTextures, EnvironmentWrapFilterChromaAndDelete) {
   uint32_t other = create_texture(6, 1, 1, 0);
   uint32_t f[4] = {th::fbits(0.25f), th::fbits(0.5f), th::fbits(0.75f), th::fbits(1.0f)};
 
-  ASSERT_TRUE(run(0x8013, {name, 4, f[0], f[1], f[2], f[3]}));
+  ASSERT_TRUE(run(kW3dTextureEnv, {name, 4, f[0], f[1], f[2], f[3]}));
   EXPECT_EQ(r().env_mode, uint32_t(GL_BLEND));
   EXPECT_EQ(r().env_color[1], 0.5f);
-  ASSERT_TRUE(run(0x8013, {other, 3, 0, 0, 0, 0}));
+  ASSERT_TRUE(run(kW3dTextureEnv, {other, 3, 0, 0, 0, 0}));
   EXPECT_EQ(r().env_mode, uint32_t(GL_MODULATE));
   EXPECT_EQ(r().env_color[1], 0.5f);  // the colour stays
   for (uint32_t mode : {0u, 5u}) {
-    ASSERT_TRUE(run(0x8013, {name, mode, 0, 0, 0, 0}));
+    ASSERT_TRUE(run(kW3dTextureEnv, {name, mode, 0, 0, 0, 0}));
     EXPECT_EQ(r().bound_texture, name);
     EXPECT_EQ(r().env_mode, uint32_t(GL_MODULATE));
   }
 
-  ASSERT_TRUE(run(0x8014, {name, 0, GL_CLAMP, f[0], f[1], f[2], f[3]}));
+  ASSERT_TRUE(run(kW3dTextureWrap, {name, 0, GL_CLAMP, f[0], f[1], f[2], f[3]}));
   EXPECT_EQ(gl_tex_int(GL_TEXTURE_WRAP_S), GL_REPEAT);
   EXPECT_EQ(gl_tex_int(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_BORDER);
   EXPECT_FALSE(r().textures.at(name).clamp_s);
@@ -370,30 +370,30 @@ TEST_F(W3dTextures, EnvironmentWrapFilterChromaAndDelete) {
   EXPECT_EQ(border[0], 0.25f);
   EXPECT_EQ(border[3], 1.0f);
 
-  ASSERT_TRUE(run(0x8012, {name, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST}));
+  ASSERT_TRUE(run(kW3dTextureFilter, {name, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST}));
   EXPECT_EQ(gl_tex_int(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_NEAREST);
   EXPECT_EQ(gl_tex_int(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
   EXPECT_TRUE(r().textures.at(name).mipmap_filter);
   EXPECT_FALSE(r().textures.at(name).mag_linear);
 
-  ASSERT_TRUE(run(0x8021, {name, 0xFF102030, 0x00405060, 2}));
+  ASSERT_TRUE(run(kW3dChromaKey, {name, 0xFF102030, 0x00405060, 2}));
   const TextureRecord& rec = r().textures.at(name);
   EXPECT_EQ(rec.chroma_mode, 1);
   EXPECT_EQ(rec.chroma_lower[0], 0x10);
   EXPECT_EQ(rec.chroma_lower[2], 0x30);
   EXPECT_EQ(rec.chroma_upper[1], 0x50);
-  ASSERT_TRUE(run(0x8021, {name, 0, 0, 3}));
+  ASSERT_TRUE(run(kW3dChromaKey, {name, 0, 0, 3}));
   EXPECT_EQ(r().textures.at(name).chroma_mode, 2);
   for (uint32_t mode : {0u, 4u}) {
-    ASSERT_TRUE(run(0x8021, {name, 0, 0, mode}));
+    ASSERT_TRUE(run(kW3dChromaKey, {name, 0, 0, mode}));
     EXPECT_EQ(r().textures.at(name).chroma_mode, 2);
   }
-  ASSERT_TRUE(run(0x8021, {name, 0, 0, 1}));
+  ASSERT_TRUE(run(kW3dChromaKey, {name, 0, 0, 1}));
   EXPECT_EQ(r().textures.at(name).chroma_mode, 0);
 
-  ASSERT_TRUE(run(0x8011, {0}));
+  ASSERT_TRUE(run(kW3dDeleteTexture, {0}));
   EXPECT_EQ(r().textures.size(), 2u);
-  ASSERT_TRUE(run(0x8011, {name}));
+  ASSERT_TRUE(run(kW3dDeleteTexture, {name}));
   EXPECT_EQ(r().textures.count(name), 0u);
   EXPECT_EQ(r().bound_texture, 0u);
   EXPECT_FALSE(glIsTexture(name));

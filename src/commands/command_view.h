@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "common/be.h"
 #include "common/guest_memory.h"
+#include "common/protocol.h"
 
 struct CommandView {
   const uint8_t* header;   // the command's header word, in the resolved buffer
@@ -12,5 +13,5 @@ struct CommandView {
   // Word i of the command (0 is the header); i must be below word_count.
   uint32_t word(uint32_t i) const { return load_be32(header + 4 * size_t(i)); }
   float f32(uint32_t i) const { return bits_to_f32(word(i)); }
-  uint16_t opcode() const { return uint16_t(word(0) >> 16); }
+  uint16_t opcode() const { return header_opcode(word(0)); }
 };

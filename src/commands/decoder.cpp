@@ -5,6 +5,7 @@
 #include "commands/passthrough.h"
 #include "common/be.h"
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "host/log.h"
 #include "w3d/processor.h"
 #include "w3d/renderer.h"
@@ -13,11 +14,8 @@ bool inside_gl_begin = false;
 
 namespace {
 
-constexpr uint32_t kGlBegin = 5;
-constexpr uint32_t kGlEnd = 75;
-constexpr uint32_t kFirstW3dOpcode = 0x8000;
-constexpr uint32_t kLastW3dOpcode = 0x8FFF;
-constexpr uint32_t kFirstExtensionOpcode = 0x9000;
+// The extension block runs to the top of the opcode space.
+constexpr bool is_extension_opcode(uint32_t opcode) { return opcode >= kExtensionBlockStart; }
 
 // Argument word i in host order, 0 where the command has none.
 uint32_t argument_or_zero(const CommandView& command, uint32_t i) {
@@ -49,14 +47,15 @@ void check_gl_error(const CommandView& command, uint32_t opcode) {
 // buffers are rare and the untraced path is one test.
 void after_traced_command(const CommandView& command, uint32_t opcode) {
   write_trace_line(command, opcode);
-  if (opcode == kGlBegin) {
+  if (opcode == pass_through_op::glBegin) {
     // glGetError between glBegin and glEnd is itself an error.
     inside_gl_begin = true;
     return;
   }
-  if (opcode == kGlEnd) {
+  if (opcode == pass_through_op::glEnd) {
     inside_gl_begin = false;
-  } else if (inside_gl_begin || opcode >= kFirstW3dOpcode) {
+  } else if (inside_gl_begin || is_extension_opcode(opcode)) {
+    // Extension commands are never checked.
     return;
   }
   check_gl_error(command, opcode);
@@ -64,14 +63,14 @@ void after_traced_command(const CommandView& command, uint32_t opcode) {
 
 inline void after_command(const CommandView& command, uint32_t opcode) {
   if (trace_current_buffer) after_traced_command(command, opcode);
-  else if (opcode == kGlEnd) inside_gl_begin = false;
+  else if (opcode == pass_through_op::glEnd) inside_gl_begin = false;
 }
 
 }  // namespace
 
 bool log_bad_command(const uint8_t* header, uint32_t word_count) {
   char line[96];
-  std::snprintf(line, sizeof line, "Bad command: opcode %u, %u words", unsigned(load_be32(header) >> 16),
+  std::snprintf(line, sizeof line, "Bad command: opcode %u, %u words", unsigned(header_opcode(load_be32(header))),
                 unsigned(word_count));
   write_log_line(line);
   return false;
@@ -95,8 +94,8 @@ uint32_t execute_command_buffer(const void* buffer, uint32_t length, AddressReso
   do {
     const uint8_t* header = bytes + offset;
     uint32_t header_word = load_be32(header);
-    uint32_t opcode = header_word >> 16;
-    uint32_t word_count = header_word & 0xFFFF;
+    uint32_t opcode = header_opcode(header_word);
+    uint32_t word_count = header_word_count(header_word);
     if (word_count == 0 || offset + 4 * uint64_t(word_count) > length) {
       log_bad_command(header, word_count);
       return 0;
@@ -112,14 +111,14 @@ uint32_t execute_command_buffer(const void* buffer, uint32_t length, AddressReso
         return 0;
       }
       after_command(command, opcode);
-    } else if (opcode >= kFirstW3dOpcode && opcode <= kLastW3dOpcode) {
+    } else if (opcode >= kW3dBlockStart && opcode <= kW3dBlockEnd) {
       // W3D commands batch their vertices and trace themselves.
       batch_may_be_pending = true;
       if (!execute_w3d_command(command, &result)) {
         log_bad_command(header, word_count);
         return 0;
       }
-    } else if (opcode >= kFirstExtensionOpcode) {
+    } else if (is_extension_opcode(opcode)) {
       draw_pending_batch();
       if (!execute_gl_extension_command(command, &result)) {
         log_bad_command(header, word_count);

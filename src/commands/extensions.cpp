@@ -1,20 +1,15 @@
 #include "commands/extensions.h"
+#include <iterator>
 #include "commands/client_arrays.h"
+#include "common/protocol.h"
 
 ExtensionEntryPoints extension_entry_points;
 
 namespace {
 
-enum : uint16_t {
-  kClientArrayDraw = 0x9000,
-  kActiveTexture = 0x9001,
-  kMultiTexCoord = 0x9002,
-  kBlendEquation = 0x9003,
-  kBlendFuncSeparate = 0x9004,
-};
-
 // Exact word counts, header included, indexed by opcode - 0x9000.
 constexpr uint32_t kWordCounts[] = {26, 2, 4, 2, 5};
+static_assert(std::size(kWordCounts) == kLastExtensionOpcode - kClientArrayDrawOpcode + 1, "one count per opcode");
 
 template <typename F>
 void fetch(const char* name, F& out) {
@@ -45,21 +40,21 @@ void load_extension_entry_points() {
 bool execute_gl_extension_command(const CommandView& command, uint32_t* result) {
   if (result) *result = 0;
   uint16_t opcode = command.opcode();
-  if (opcode < kClientArrayDraw || opcode > kBlendFuncSeparate) return false;
-  if (command.word_count != kWordCounts[opcode - kClientArrayDraw]) return false;
+  if (opcode < kClientArrayDrawOpcode || opcode > kLastExtensionOpcode) return false;
+  if (command.word_count != kWordCounts[opcode - kClientArrayDrawOpcode]) return false;
 
   const ExtensionEntryPoints& e = extension_entry_points;
   switch (opcode) {
-    case kClientArrayDraw:
+    case kClientArrayDrawOpcode:
       return draw_client_arrays(command);
-    case kActiveTexture: {
+    case kActiveTextureOpcode: {
       uint32_t unit = command.word(1);
       if (!accepted_unit(unit)) break;
       load_extension_entry_points();
       if (e.active_texture) e.active_texture(unit);
       break;
     }
-    case kMultiTexCoord: {
+    case kMultiTexCoordOpcode: {
       uint32_t unit = command.word(1);
       if (!accepted_unit(unit)) break;
       float s = command.f32(2), t = command.f32(3);
@@ -67,11 +62,11 @@ bool execute_gl_extension_command(const CommandView& command, uint32_t* result) 
       if (e.multi_tex_coord_2f) e.multi_tex_coord_2f(unit, s, t);
       break;
     }
-    case kBlendEquation:
+    case kBlendEquationOpcode:
       load_extension_entry_points();
       if (e.blend_equation) e.blend_equation(command.word(1));
       break;
-    case kBlendFuncSeparate:
+    case kBlendFuncSeparateOpcode:
       load_extension_entry_points();
       if (e.blend_func_separate)
         e.blend_func_separate(command.word(1), command.word(2), command.word(3), command.word(4));

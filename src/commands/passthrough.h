@@ -3,10 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "commands/command_view.h"
-
-constexpr uint32_t kFirstPassThroughOpcode = 1;
-constexpr uint32_t kLastPassThroughOpcode = 336;
-constexpr uint32_t kPassThroughOpcodeCount = 336;
+#include "common/protocol.h"
 
 // Executes one command whose word count the decoder has already checked
 // against the entry's; may write the result slot. True when accepted.
@@ -15,6 +12,7 @@ using PassThroughHandler = bool (*)(const CommandView& command, uint32_t* result
 struct ExtentRule;  // passthrough_extents.h
 
 struct PassThroughEntry {
+  uint16_t opcode;
   const char* name;       // the GL entry point, e.g. "glTexImage2D"
   uint32_t word_count;    // 1 + parameters + doubles, from the GL prototype
   PassThroughHandler handler;

@@ -31,9 +31,9 @@ constexpr ExtentRules checked_rules(const char* name) {
 
 }  // namespace
 
-#define ROW(name, handler)                                                             \
-  {#name, GlPrototype<&name>::word_count, &handler, checked_rules<&name>(#name).first, \
-   checked_rules<&name>(#name).count}
+#define ROW(name, handler)                                                 \
+  {pass_through_op::name, #name, GlPrototype<&name>::word_count, &handler, \
+   checked_rules<&name>(#name).first, checked_rules<&name>(#name).count}
 #define GL(name) ROW(name, pass_through<&name>)
 #define GL_RECORD(name, word, slots) ROW(name, (record_and_pass_through<&name, word, slots>))
 #define GL_ARRAYS(name) ROW(name, changes_client_arrays<&name>)
@@ -380,6 +380,15 @@ constexpr PassThroughEntry pass_through_table[] = {
 };
 
 static_assert(std::size(pass_through_table) == kPassThroughOpcodeCount);
+
+// Row i is the opcode the wire protocol gives its entry point, so the
+// decoder finds a row by subtraction.
+constexpr bool rows_in_opcode_order() {
+  for (uint32_t i = 0; i < kPassThroughOpcodeCount; ++i)
+    if (pass_through_table[i].opcode != kFirstPassThroughOpcode + i) return false;
+  return true;
+}
+static_assert(rows_in_opcode_order(), "pass-through rows in opcode order");
 
 // No rule stands apart from the table's entry points.
 constexpr uint32_t rules_in_table() {

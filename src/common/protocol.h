@@ -1,10 +1,29 @@
-// The wire format that the emulated machine writes: create flags, command
-// opcodes, the flags carried in W3D commands and the word offsets of every
-// W3D command's operands. Word 0 of a command is its header (opcode in the
-// upper 16 bits, word count including the header in the lower 16); the
-// offsets below count from it.
+// The wire format that the emulated machine writes: create flags, the
+// command header, command opcodes, the flags carried in W3D commands and the
+// word offsets of every W3D command's operands. The offsets count from the
+// header, word 0.
 #pragma once
 #include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Word 0 of a command: the opcode in the upper 16 bits, the word count
+// including the header in the lower 16.
+constexpr uint32_t command_header(uint16_t opcode, uint16_t word_count) {
+  return uint32_t(opcode) << 16 | word_count;
+}
+constexpr uint16_t header_opcode(uint32_t header) { return uint16_t(header >> 16); }
+constexpr uint16_t header_word_count(uint32_t header) { return uint16_t(header & 0xFFFF); }
+
+// How the decoder routes an opcode. Everything outside these blocks is a
+// bad command. The W3D and extension blocks are wider than the commands
+// their processors define (kW3dFirstOpcode..kW3dLastOpcode, and
+// kClientArrayDrawOpcode..kLastExtensionOpcode); the processors refuse the
+// rest of their block.
+constexpr uint16_t kFirstPassThroughOpcode = 1;
+constexpr uint16_t kPassThroughOpcodeCount = 336;
+constexpr uint16_t kW3dBlockStart = 0x8000;
+constexpr uint16_t kW3dBlockEnd = 0x8FFF;
+constexpr uint16_t kExtensionBlockStart = 0x9000;  // up to 0xFFFF
 
 // ---------------------------------------------------------------------------
 // Word 4 of vl_create_context's arguments; every other bit is ignored.
@@ -15,6 +34,68 @@ enum : uint32_t {
 };
 
 // ---------------------------------------------------------------------------
+// GL 1.1 pass-through commands: one per entry point, numbered from 1 in the
+// byte order of the names. A command carries one word per argument, two for
+// a double (high word first); a pointer is an emulated address.
+namespace pass_through_op {
+enum PassThroughOpcode : uint16_t {
+  glAccum = 1, glAlphaFunc, glAreTexturesResident, glArrayElement, glBegin, glBindTexture, glBitmap,
+  glBlendFunc, glCallList, glCallLists, glClear, glClearAccum, glClearColor, glClearDepth,
+  glClearIndex, glClearStencil, glClipPlane, glColor3b, glColor3bv, glColor3d, glColor3dv,
+  glColor3f, glColor3fv, glColor3i, glColor3iv, glColor3s, glColor3sv, glColor3ub, glColor3ubv,
+  glColor3ui, glColor3uiv, glColor3us, glColor3usv, glColor4b, glColor4bv, glColor4d, glColor4dv,
+  glColor4f, glColor4fv, glColor4i, glColor4iv, glColor4s, glColor4sv, glColor4ub, glColor4ubv,
+  glColor4ui, glColor4uiv, glColor4us, glColor4usv, glColorMask, glColorMaterial, glColorPointer,
+  glCopyPixels, glCopyTexImage1D, glCopyTexImage2D, glCopyTexSubImage1D, glCopyTexSubImage2D,
+  glCullFace, glDeleteLists, glDeleteTextures, glDepthFunc, glDepthMask, glDepthRange, glDisable,
+  glDisableClientState, glDrawArrays, glDrawBuffer, glDrawElements, glDrawPixels, glEdgeFlag,
+  glEdgeFlagPointer, glEdgeFlagv, glEnable, glEnableClientState, glEnd, glEndList, glEvalCoord1d,
+  glEvalCoord1dv, glEvalCoord1f, glEvalCoord1fv, glEvalCoord2d, glEvalCoord2dv, glEvalCoord2f,
+  glEvalCoord2fv, glEvalMesh1, glEvalMesh2, glEvalPoint1, glEvalPoint2, glFeedbackBuffer, glFinish,
+  glFlush, glFogf, glFogfv, glFogi, glFogiv, glFrontFace, glFrustum, glGenLists, glGenTextures,
+  glGetBooleanv, glGetClipPlane, glGetDoublev, glGetError, glGetFloatv, glGetIntegerv, glGetLightfv,
+  glGetLightiv, glGetMapdv, glGetMapfv, glGetMapiv, glGetMaterialfv, glGetMaterialiv,
+  glGetPixelMapfv, glGetPixelMapuiv, glGetPixelMapusv, glGetPointerv, glGetPolygonStipple,
+  glGetString, glGetTexEnvfv, glGetTexEnviv, glGetTexGendv, glGetTexGenfv, glGetTexGeniv,
+  glGetTexImage, glGetTexLevelParameterfv, glGetTexLevelParameteriv, glGetTexParameterfv,
+  glGetTexParameteriv, glHint, glIndexMask, glIndexPointer, glIndexd, glIndexdv, glIndexf,
+  glIndexfv, glIndexi, glIndexiv, glIndexs, glIndexsv, glIndexub, glIndexubv, glInitNames,
+  glInterleavedArrays, glIsEnabled, glIsList, glIsTexture, glLightModelf, glLightModelfv,
+  glLightModeli, glLightModeliv, glLightf, glLightfv, glLighti, glLightiv, glLineStipple,
+  glLineWidth, glListBase, glLoadIdentity, glLoadMatrixd, glLoadMatrixf, glLoadName, glLogicOp,
+  glMap1d, glMap1f, glMap2d, glMap2f, glMapGrid1d, glMapGrid1f, glMapGrid2d, glMapGrid2f,
+  glMaterialf, glMaterialfv, glMateriali, glMaterialiv, glMatrixMode, glMultMatrixd, glMultMatrixf,
+  glNewList, glNormal3b, glNormal3bv, glNormal3d, glNormal3dv, glNormal3f, glNormal3fv, glNormal3i,
+  glNormal3iv, glNormal3s, glNormal3sv, glNormalPointer, glOrtho, glPassThrough, glPixelMapfv,
+  glPixelMapuiv, glPixelMapusv, glPixelStoref, glPixelStorei, glPixelTransferf, glPixelTransferi,
+  glPixelZoom, glPointSize, glPolygonMode, glPolygonOffset, glPolygonStipple, glPopAttrib,
+  glPopClientAttrib, glPopMatrix, glPopName, glPrioritizeTextures, glPushAttrib, glPushClientAttrib,
+  glPushMatrix, glPushName, glRasterPos2d, glRasterPos2dv, glRasterPos2f, glRasterPos2fv,
+  glRasterPos2i, glRasterPos2iv, glRasterPos2s, glRasterPos2sv, glRasterPos3d, glRasterPos3dv,
+  glRasterPos3f, glRasterPos3fv, glRasterPos3i, glRasterPos3iv, glRasterPos3s, glRasterPos3sv,
+  glRasterPos4d, glRasterPos4dv, glRasterPos4f, glRasterPos4fv, glRasterPos4i, glRasterPos4iv,
+  glRasterPos4s, glRasterPos4sv, glReadBuffer, glReadPixels, glRectd, glRectdv, glRectf, glRectfv,
+  glRecti, glRectiv, glRects, glRectsv, glRenderMode, glRotated, glRotatef, glScaled, glScalef,
+  glScissor, glSelectBuffer, glShadeModel, glStencilFunc, glStencilMask, glStencilOp, glTexCoord1d,
+  glTexCoord1dv, glTexCoord1f, glTexCoord1fv, glTexCoord1i, glTexCoord1iv, glTexCoord1s,
+  glTexCoord1sv, glTexCoord2d, glTexCoord2dv, glTexCoord2f, glTexCoord2fv, glTexCoord2i,
+  glTexCoord2iv, glTexCoord2s, glTexCoord2sv, glTexCoord3d, glTexCoord3dv, glTexCoord3f,
+  glTexCoord3fv, glTexCoord3i, glTexCoord3iv, glTexCoord3s, glTexCoord3sv, glTexCoord4d,
+  glTexCoord4dv, glTexCoord4f, glTexCoord4fv, glTexCoord4i, glTexCoord4iv, glTexCoord4s,
+  glTexCoord4sv, glTexCoordPointer, glTexEnvf, glTexEnvfv, glTexEnvi, glTexEnviv, glTexGend,
+  glTexGendv, glTexGenf, glTexGenfv, glTexGeni, glTexGeniv, glTexImage1D, glTexImage2D,
+  glTexParameterf, glTexParameterfv, glTexParameteri, glTexParameteriv, glTexSubImage1D,
+  glTexSubImage2D, glTranslated, glTranslatef, glVertex2d, glVertex2dv, glVertex2f, glVertex2fv,
+  glVertex2i, glVertex2iv, glVertex2s, glVertex2sv, glVertex3d, glVertex3dv, glVertex3f,
+  glVertex3fv, glVertex3i, glVertex3iv, glVertex3s, glVertex3sv, glVertex4d, glVertex4dv,
+  glVertex4f, glVertex4fv, glVertex4i, glVertex4iv, glVertex4s, glVertex4sv, glVertexPointer,
+  glViewport,
+};
+}  // namespace pass_through_op
+static_assert(pass_through_op::glViewport == kFirstPassThroughOpcode + kPassThroughOpcodeCount - 1,
+              "one pass-through opcode per GL 1.1 entry point");
+
+// ---------------------------------------------------------------------------
 // Extension commands of legacy contexts.
 enum : uint16_t {
   kClientArrayDrawOpcode = 0x9000,
@@ -23,6 +104,7 @@ enum : uint16_t {
   kBlendEquationOpcode = 0x9003,
   kBlendFuncSeparateOpcode = 0x9004,
 };
+constexpr uint16_t kLastExtensionOpcode = kBlendFuncSeparateOpcode;
 
 // ---------------------------------------------------------------------------
 // W3D commands.

@@ -2,6 +2,7 @@
 // the overlay window, pixel format and GL context, and the teardown.
 #include <cstring>
 #include <string>
+#include "common/protocol.h"
 #include "host/context.h"
 #include "host/exports.h"
 #include "host/gl33.h"
@@ -14,10 +15,6 @@ uint32_t live_window_count = 0;
 bool gl_version_logged = false;
 
 namespace {
-
-constexpr uint32_t kFlagCore = 1;
-constexpr uint32_t kFlagDepth24 = 2;
-constexpr uint32_t kFlagOffscreen = 4;
 
 struct WindowSearch {
   DWORD process_id;
@@ -78,7 +75,7 @@ PIXELFORMATDESCRIPTOR pixel_format_for(uint32_t flags) {
   pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
   pfd.iPixelType = PFD_TYPE_RGBA;
   pfd.cColorBits = 32;
-  pfd.cDepthBits = (flags & kFlagDepth24) ? 24 : 16;
+  pfd.cDepthBits = (flags & kCreateDepth24) ? 24 : 16;
   pfd.cStencilBits = 8;
   pfd.iLayerType = PFD_MAIN_PLANE;
   return pfd;
@@ -179,7 +176,7 @@ extern "C" uint32_t vl_create_context(const HostArgs* args) {
   }
 
   Context* context = new Context();
-  context->offscreen = (flags & kFlagOffscreen) != 0;
+  context->offscreen = (flags & kCreateOffscreen) != 0;
   DWORD style = context->offscreen ? WS_CHILD : WS_CHILD | WS_VISIBLE;
   context->window = CreateWindowExA(0, kOverlayClassName, "", style, x, y, width, height, emulator,
                                     nullptr, nullptr, nullptr);
@@ -198,7 +195,7 @@ extern "C" uint32_t vl_create_context(const HostArgs* args) {
   if (format == 0) return fail(context, "Warning: Could not choose pixel format");
   if (!SetPixelFormat(context->dc, format, &pfd)) return fail(context, "Warning: Could not set pixel format");
 
-  if (flags & kFlagCore) {
+  if (flags & kCreateCore) {
     context->gl_context = create_core_context(context->dc);
     if (!context->gl_context)
       return fail(context, "Warning: Could not create an OpenGL 3.3 core rendering context");
@@ -210,13 +207,13 @@ extern "C" uint32_t vl_create_context(const HostArgs* args) {
     return fail(context, "Warning: Could not activate the rendering context");
   current_context = context;
   set_current_renderer(nullptr);
-  context->target.core_profile = (flags & kFlagCore) != 0;
+  context->target.core_profile = (flags & kCreateCore) != 0;
 
   if (context->offscreen &&
       !create_or_resize_offscreen_target(context->target, width, height, uni_resolve))
     return fail(context, "Warning: Could not create a framebuffer object");
 
-  if (flags & kFlagCore) {
+  if (flags & kCreateCore) {
     if (!load_gl33_entry_points()) return fail(context, "Warning: OpenGL 3.3 functions missing");
     context->renderer = create_renderer(width, height);
     // The renderer has already said why it failed.
@@ -231,7 +228,7 @@ extern "C" uint32_t vl_create_context(const HostArgs* args) {
       line += renderer ? reinterpret_cast<const char*>(renderer) : "";
       write_log_line(line.c_str());
     }
-  } else if (!(flags & kFlagDepth24)) {
+  } else if (!(flags & kCreateDepth24)) {
     set_pixel_transform(width, height);
   }
 

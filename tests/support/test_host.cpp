@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "common/protocol.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -301,7 +303,10 @@ uint32_t fbits(float f) {
   return b;
 }
 
-uint32_t header_word(uint32_t opcode, uint32_t words) { return (opcode << 16) | (words & 0xFFFF); }
+// Word counts past 16 bits are cut, so a test can write a header that lies.
+uint32_t header_word(uint32_t opcode, uint32_t words) {
+  return command_header(uint16_t(opcode), uint16_t(words));
+}
 
 CommandWriter& CommandWriter::header(uint32_t opcode, uint32_t words) {
   words_.push_back(header_word(opcode, words));
