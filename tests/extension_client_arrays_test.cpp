@@ -148,8 +148,8 @@ TEST_F(ClientArrayConversionTest, EachArrayIsResolvedAsOneBlock) {
   ConvertedClientArray out;
   uint64_t before = th::resolve_calls;
   ASSERT_TRUE(convert(3, GL_FLOAT, 12, a.address, 1000, out));
-  // Its two ends, not one call per element.
-  EXPECT_LE(th::resolve_calls - before, 2u);
+  // Its two ends and each page it crosses, not one call per element.
+  EXPECT_LE(th::resolve_calls - before, th::block_resolve_calls(values.size() * 4));
 }
 
 // ---------------------------------------------------------------------------
@@ -581,8 +581,10 @@ TEST_F(ClientArrayDrawTest, EachArrayIsResolvedOnceForTheDraw) {
   d.arrays[1] = place_float_array(Floats(4 * 1000), 4);
   uint64_t before = th::resolve_calls;
   draw(d);
-  // Two ends each of the index, vertex and colour arrays at most.
-  EXPECT_LE(th::resolve_calls - before, 6u);
+  // Each of the index, vertex and colour arrays as one block at most.
+  EXPECT_LE(th::resolve_calls - before, th::block_resolve_calls(indices.size() * 2) +
+                                            th::block_resolve_calls(vertices.size() * 4) +
+                                            th::block_resolve_calls(4 * 1000 * 4));
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ constexpr uint32_t kMiddleBlockSize = 0x4000;
 
 // The data blocks a case fills: the last bytes of the main region (a guard
 // page follows), of the address space, across the seam of the split region,
-// and a block in the middle of the main region.
+// a block in the middle of the main region, and the bytes on either side of
+// the hole in the linear region.
 struct BlockPlace {
   uint32_t address;
   uint32_t size;
@@ -43,6 +44,8 @@ BlockPlace block_places[] = {
     {0xFFFFFE00u, 512},
     {th::kSplitBase + th::kSplitSize - 256, 512},
     {kMiddleBlock, kMiddleBlockSize},
+    {th::kHoleBase - 512, 512},
+    {th::kHoleBase + th::kHoleSize, 512},
 };
 
 uint32_t opcode(const char* name) {
@@ -130,6 +133,74 @@ constexpr uint32_t kW3dStateBits[] = {0x100, 0x400, 0x800, 0x1000, 0x2000, 0x400
                                       0x400000, 0x2000000, 0x4000000};
 constexpr uint16_t kExtensionCounts[] = {26, 2, 4, 2, 5};
 
+// Edge rows: commands built around one known hazard each, drawn now and
+// then among the random commands. An argument is a fixed word or one that
+// the generator picks of a kind; a row may hold several commands (a state
+// set up, then the command that meets it). A new hazard is a new row.
+enum class Pick : uint8_t { kFixed, kBelow, kAddress, kNearHole, kCoordinate, kWord };
+struct EdgeArg {
+  Pick pick;
+  uint32_t value;
+};
+EdgeArg fixed(uint32_t v) { return {Pick::kFixed, v}; }
+EdgeArg below_of(uint32_t n) { return {Pick::kBelow, n}; }
+const EdgeArg kAnyAddress = {Pick::kAddress, 0};
+const EdgeArg kNearHole = {Pick::kNearHole, 0};
+const EdgeArg kCoordinate = {Pick::kCoordinate, 0};
+const EdgeArg kAnyWord = {Pick::kWord, 0};
+
+enum class Where : uint8_t { kAny, kLegacy, kCore };
+struct EdgeCommand {
+  const char* pass_through;  // a pass-through command by name, or null for `opcode`
+  uint32_t opcode;
+  std::vector<EdgeArg> args;
+};
+struct EdgeRow {
+  const char* hazard;
+  Where where;
+  std::vector<EdgeCommand> commands;
+};
+
+// The words of a client-array draw: mode, first, count, index type and
+// address, then the vertex array's descriptor; the other arrays disabled.
+std::vector<EdgeArg> client_array_draw(std::vector<EdgeArg> draw, const std::vector<EdgeArg>& vertices) {
+  draw.insert(draw.end(), vertices.begin(), vertices.end());
+  draw.resize(draw.size() + 15, fixed(0));
+  return draw;
+}
+
+const std::vector<EdgeRow>& edge_rows() {
+  static const std::vector<EdgeRow> rows = {
+      {"depth span read outside the framebuffer", Where::kAny,
+       {{nullptr, 0x8019, {kCoordinate, kCoordinate, below_of(70), kAnyAddress}}}},
+      {"stencil span read outside the framebuffer", Where::kAny,
+       {{nullptr, 0x801F, {kCoordinate, kCoordinate, below_of(70), kAnyAddress}}}},
+      {"glReadPixels target through the hole", Where::kAny,
+       {{"glReadPixels", 0,
+         {below_of(64), below_of(48), fixed(64), fixed(32), fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), kNearHole}}}},
+      // Three vertices 0x810 bytes apart: the second lies in the hole.
+      {"client array through the hole", Where::kLegacy,
+       {{nullptr, 0x9000,
+         client_array_draw({fixed(GL_TRIANGLES), fixed(0), fixed(3), fixed(0), fixed(0)},
+                           {fixed(1), fixed(2), fixed(GL_FLOAT), fixed(0x810), kNearHole})}}},
+      {"index array through the hole", Where::kLegacy,
+       {{nullptr, 0x9000,
+         client_array_draw({fixed(GL_POINTS), fixed(0), fixed(3000), fixed(GL_UNSIGNED_SHORT), kNearHole},
+                           {fixed(1), fixed(2), fixed(GL_FLOAT), fixed(8), kAnyAddress})}}},
+      {"vertex array kept by GL through the hole", Where::kLegacy,
+       {{"glVertexPointer", 0, {fixed(2), fixed(GL_FLOAT), fixed(0x810), kNearHole}},
+        {"glEnableClientState", 0, {fixed(GL_VERTEX_ARRAY)}},
+        {"glDrawArrays", 0, {fixed(GL_POINTS), fixed(0), below_of(4)}},
+        {"glDisableClientState", 0, {fixed(GL_VERTEX_ARRAY)}}}},
+      {"a texture image through the hole", Where::kAny,
+       {{"glTexImage2D", 0, {fixed(GL_TEXTURE_2D), fixed(0), fixed(GL_RGBA), fixed(64), fixed(32), fixed(0),
+                          fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), kNearHole}}}},
+      {"random words at the hole", Where::kAny,
+       {{"glReadPixels", 0, {kAnyWord, kAnyWord, below_of(80), below_of(80), kAnyWord, kAnyWord, kNearHole}}}},
+  };
+  return rows;
+}
+
 class Generator {
  public:
   Generator(uint64_t seed, ContextKind kind, uint32_t index)
@@ -156,12 +227,26 @@ class Generator {
       case 3:
         return 0xFFFFFFFFu - below(64);
       case 4:
-        return th::kSplitBase + th::kSplitSize - 32 + below(64);
+        return chance(50) ? th::kSplitBase + th::kSplitSize - 32 + below(64) : near_hole();
       default: {
-        const BlockPlace& b = block_places[below(4)];
+        const BlockPlace& b = block_places[below(std::size(block_places))];
         return b.address + (below(b.size) & ~3u);
       }
     }
+  }
+
+  // An address up to 64 bytes before the hole of the linear region, or
+  // just before its end: a block of more than 64 + 4096 bytes from the
+  // first runs through the hole with both ends backed.
+  uint32_t near_hole() {
+    return chance(80) ? th::kHoleBase - 4 * (1 + below(16)) : th::kHoleBase + th::kHoleSize - 4 * (1 + below(4));
+  }
+
+  // A coordinate inside, at the edge of, or far outside a small framebuffer.
+  uint32_t coordinate() {
+    static constexpr uint32_t kCoordinates[] = {0, 1, 47, 48, 63, 64, 0xFFFFFFFF, 0xFFFFFFC0, 0x7FFFFFFF,
+                                                0x7FFFFFF0, 0x80000000, 0x80000010, 0x10000, 0x40000000};
+    return chance(30) ? below(64) : pick(kCoordinates);
   }
 
   uint32_t count() {
@@ -285,8 +370,31 @@ class Generator {
     for (uint32_t i = 1; i < words; ++i) w.push_back(i - 1 < args.size() ? args[i - 1] : word());
   }
 
+  uint32_t arg(const EdgeArg& a) {
+    switch (a.pick) {
+      case Pick::kFixed: return a.value;
+      case Pick::kBelow: return below(a.value);
+      case Pick::kAddress: return address();
+      case Pick::kNearHole: return near_hole();
+      case Pick::kCoordinate: return coordinate();
+      case Pick::kWord: return word();
+    }
+    return 0;
+  }
+
+  void edge_command(ContextKind kind, std::vector<uint32_t>& w) {
+    const std::vector<EdgeRow>& rows = edge_rows();
+    const EdgeRow& row = rows[below(uint32_t(rows.size()))];
+    if ((row.where == Where::kCore && !is_core(kind)) || (row.where == Where::kLegacy && is_core(kind))) return;
+    for (const EdgeCommand& c : row.commands) {
+      w.push_back((c.pass_through ? opcode(c.pass_through) : c.opcode) << 16 | uint32_t(c.args.size() + 1));
+      for (const EdgeArg& a : c.args) w.push_back(arg(a));
+    }
+  }
+
   void command(ContextKind kind, std::vector<uint32_t>& w) {
     uint32_t family = below(100);
+    if (family < 6) return edge_command(kind, w);
     // Each family everywhere: W3D commands are refused on legacy contexts,
     // pass-through and extension commands reach a core context's GL as they are.
     uint32_t w3d_share = is_core(kind) ? 40 : 10;
@@ -315,6 +423,12 @@ class Generator {
     c.length = uint32_t(c.words.size() * 4);
     // Cut a buffer short anywhere, even inside a word.
     if (chance(15)) c.length = below(c.length + 1);
+    // A buffer whose commands run up to the hole of the linear region and
+    // whose length reaches past it: both ends backed, the middle not.
+    if (chance(2)) {
+      c.buffer = th::kHoleBase - c.length;
+      c.length += th::kHoleSize + 4 * below(64);
+    }
     if (chance(8)) {
       c.swap = true;
       if (is_offscreen(kind) && chance(80)) {
@@ -448,7 +562,9 @@ std::string fixture_text(const Case& c, const std::string& name) {
   for (size_t i = 0; i < c.words.size(); ++i) text += (i ? ", " : "") + hex(c.words[i]);
   text += "},\n     " + std::to_string(c.length) + ", " + (c.swap ? "true" : "false") + ", {";
   for (size_t i = 0; i < c.read_back.size(); ++i) text += (i ? ", " : "") + hex(c.read_back[i]);
-  text += "}},\n";
+  text += "}";
+  if (c.buffer) text += ", " + hex(c.buffer);
+  text += "},\n";
   return text;
 }
 

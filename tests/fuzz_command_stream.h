@@ -33,6 +33,7 @@ struct Case {
   uint32_t length = 0;
   bool swap = false;
   std::vector<uint32_t> read_back;  // empty: swap without a read-back target
+  uint32_t buffer = 0;              // where the buffer lies; 0: buffer_address()
 };
 
 // The case number `index` of the run with `seed` on `kind`: the same three
@@ -51,6 +52,7 @@ constexpr uint32_t kRed = 0xFF0000FF;   // RGBA as read
 constexpr uint32_t kBlue = 0x0000FFFF;
 
 // Guest addresses the cases use: data blocks at the edges of backed memory.
+// A case may place its buffer elsewhere (Case::buffer).
 uint32_t buffer_address();
 uint32_t pixels_address();
 

@@ -5,8 +5,12 @@
 // offscreen contexts; some are presented, with random read-back targets on
 // offscreen contexts. Emulated memory lies between no-access guard pages, so
 // a stray access ends the process, after the failing case has been printed
-// as a fixture. After every bad buffer a known-good buffer must still render
-// the right pixels. Failures found are kept in fuzz_regressions.h and run
+// as a fixture; between those and the backed memory, and in the hole of a
+// linear mapping, lie tripwire pages, which see what GL itself touches
+// (64-bit Wine hides a fault inside GL). After every bad buffer no tripwire
+// may have been touched and a known-good buffer must still render the right
+// pixels. Some commands come from rows of known hazards
+// (fuzz_command_stream.cpp, edge_rows). Failures found are kept in fuzz_regressions.h and run
 // again by the second test.
 //
 // VELLORAN_FUZZ_SEED and VELLORAN_FUZZ_CASES (cases per context kind)
@@ -41,7 +45,8 @@ std::string running_name;
 LONG CALLBACK report_fault(EXCEPTION_POINTERS* info) {
   DWORD code = info->ExceptionRecord->ExceptionCode;
   if (running_case && (code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_ILLEGAL_INSTRUCTION ||
-                       code == EXCEPTION_STACK_OVERFLOW || code == EXCEPTION_INT_DIVIDE_BY_ZERO)) {
+                       code == EXCEPTION_STACK_OVERFLOW || code == EXCEPTION_INT_DIVIDE_BY_ZERO ||
+                       code == STATUS_GUARD_PAGE_VIOLATION)) {
     const fuzz::Case* c = running_case;
     running_case = nullptr;
     std::fprintf(stderr, "\nfuzz: fault 0x%lX at %p in %s; the case as a fixture:\n%s\n", code,
@@ -94,11 +99,15 @@ class FuzzCommandStream : public ::testing::Test {
     // Byte by byte: a block may straddle regions that are apart in the host.
     for (const fuzz::Block& b : c.blocks)
       for (size_t i = 0; i < b.bytes.size(); ++i) g.put_u8(b.address + uint32_t(i), b.bytes[i]);
-    uint32_t buffer = fuzz::buffer_address();
-    for (size_t i = 0; i < c.words.size(); ++i) g.put_u32(buffer + uint32_t(4 * i), c.words[i]);
+    const uint32_t buffer = fuzz::buffer_address();
+    const uint32_t placed = c.buffer ? c.buffer : buffer;
+    // Words that fall into unbacked memory are left out, as the guest would.
+    for (size_t i = 0; i < c.words.size(); ++i)
+      for (uint32_t k = 0; k < 4; ++k)
+        if (g.host(placed + uint32_t(4 * i) + k)) g.put_u8(placed + uint32_t(4 * i) + k, uint8_t(c.words[i] >> (24 - 8 * k)));
     running_case = &c;
     running_name = name;
-    lib.execute(id, buffer, c.length);
+    lib.execute(id, placed, c.length);
     if (c.swap) {
       uint32_t target = 0;
       if (!c.read_back.empty()) {
@@ -116,6 +125,10 @@ class FuzzCommandStream : public ::testing::Test {
     std::memset(g.host(pixels), 0xEE, 8);
     lib.execute(id, good_address, uint32_t(good.size() * 4));
     running_case = nullptr;
+    // GL's own accesses past what it was given: 64-bit Wine swallows the
+    // fault, the tripwire keeps the trace.
+    const std::string tripwires = th::check_tripwires();
+    if (!tripwires.empty()) return name + ": " + tripwires;
     uint32_t centre = g.u32(pixels), corner = g.u32(pixels + 4);
     if (centre == fuzz::kRed && corner == fuzz::kBlue) return "";
     char text[160];

@@ -13,6 +13,7 @@ struct FuzzRegression {
   uint32_t length;
   bool swap;
   std::vector<uint32_t> read_back;
+  uint32_t buffer = 0;
 };
 
 inline std::vector<fuzz::Case> fuzz_regressions() {
@@ -29,6 +30,6 @@ inline std::vector<fuzz::Case> fuzz_regressions() {
   };
   std::vector<fuzz::Case> cases;
   for (const FuzzRegression& row : kRows)
-    cases.push_back(fuzz::Case{row.kind, row.blocks, row.words, row.length, row.swap, row.read_back});
+    cases.push_back(fuzz::Case{row.kind, row.blocks, row.words, row.length, row.swap, row.read_back, row.buffer});
   return cases;
 }

@@ -133,7 +133,8 @@ TEST_F(OffscreenClipTest, PixelsLandWhereTheyBelongAndNowhereElse) {
 
 // How often memory is resolved: never when no row is visited; once per
 // visited row even when nothing of it is written; and a written row is one
-// block (its first and its last byte), never pixel by pixel.
+// block (its first and its last byte, and here no page begins inside it),
+// never pixel by pixel.
 TEST_F(OffscreenClipTest, ResolvesEachVisitedRowOnce) {
   struct Case {
     const char* name;
@@ -150,7 +151,7 @@ TEST_F(OffscreenClipTest, ResolvesEachVisitedRowOnce) {
       {"y above the copied part", 0, -kH, kW, kH, 0},
       {"y = -2147483648", 0, INT_MIN, kW, kH, 0},
   };
-  const uint32_t base = th::guest().alloc(4096);
+  const uint32_t base = th::guest().alloc(4096, 4096);
   for (const Case& c : cases) {
     ReadBackTarget b{base, 64, 9, 16, 16, c.x, c.y, c.width, c.height};
     th::resolve_calls = 0;
@@ -167,10 +168,12 @@ TEST_F(OffscreenClipTest, ResolvesEachVisitedRowOnce) {
 }
 
 // A row that is not fully backed is skipped whole; the rows around it are
-// written. Four ways: a row in the middle that begins in a hole, a row split across two host
-// blocks that are adjacent only in emulated addresses, and a last row that
-// runs past the end of backed memory (a guard page follows, so a stray write
-// would fault), and a last row that wraps the 32-bit address space.
+// written. Five ways: a row in the middle that begins in a hole, a row split
+// across two host blocks that are adjacent only in emulated addresses, a row
+// whose ends are backed but which runs through an unbacked page of one
+// linear host mapping, a last row that runs past the end of backed memory (a
+// guard page follows, so a stray write would fault), and a last row that
+// wraps the 32-bit address space.
 TEST_F(OffscreenClipTest, RowsThatDoNotResolveAreSkipped) {
   constexpr uint32_t bpr = 64, row_bytes = kW * 4;
   std::vector<uint8_t> want_row(row_bytes);
@@ -222,6 +225,24 @@ TEST_F(OffscreenClipTest, RowsThatDoNotResolveAreSkipped) {
     write_picture(picture.data(), kW, kH, ReadBackTarget{base, bpr, 9, kW, kH, 0, 0, kW, kH},
                   th::guest_resolve);
     check_rows(base, kH - 1, th::guest_resolve);
+  }
+  {
+    SCOPED_TRACE("row 1 runs through the hole of a linear mapping");
+    // Rows longer than a page, so that one can have both ends backed.
+    constexpr int32_t kWide = 1100, kRows = 3;
+    constexpr uint32_t wide_row = kWide * 4, wide_bpr = wide_row + 16;
+    const std::vector<uint8_t> wide(size_t(kWide) * kRows * 4, 0x5A);
+    const uint32_t base = th::kHoleBase - 8 - wide_bpr;
+    for (uint32_t i = 0; i < kRows * wide_bpr; ++i)
+      if (uint8_t* p = th::guest().host(base + i)) *p = kFill;
+    write_picture(wide.data(), kWide, kRows, ReadBackTarget{base, wide_bpr, 9, kWide, kRows, 0, 0, kWide, kRows},
+                  th::guest_resolve);
+    for (int r = 0; r < kRows; ++r)
+      for (uint32_t i = 0; i < wide_row; ++i)
+        if (uint8_t* p = th::guest().host(base + r * wide_bpr + i)) {
+          ASSERT_EQ(*p == kFill, r == 1) << r << " " << i;
+        }
+    EXPECT_EQ(th::check_tripwires(), "");
   }
   {
     SCOPED_TRACE("last row wraps the address space");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/context.h"
 #include "renderer_fixture.h"
 #include "test_host.h"
 #include "w3d/processor.h"
@@ -19,6 +20,18 @@ class W3dProcessorTest : public RendererTest {
     trace_current_buffer = false;
     trace_texture_commands = false;
     vertex_state = VertexState{};
+    // The library asks its current context how large the framebuffer is;
+    // here that is the shared framebuffer object.
+    framebuffer_context_.offscreen = true;
+    framebuffer_context_.target.framebuffer = 1;
+    framebuffer_context_.target.width = rt::kWidth;
+    framebuffer_context_.target.height = rt::kHeight;
+    current_context = &framebuffer_context_;
+  }
+
+  void TearDown() override {
+    current_context = nullptr;
+    RendererTest::TearDown();
   }
 
   // Executes one command; its result slot lands in `result` when given.
@@ -37,4 +50,7 @@ class W3dProcessorTest : public RendererTest {
     EXPECT_TRUE(run(kW3dCreateTexture, {format, width, height, texels, palette}, &name));
     return name;
   }
+
+ private:
+  Context framebuffer_context_;
 };

@@ -1,6 +1,7 @@
 // The W3D depth and stencil span commands: writes drawn at W3D pixels, reads
 // from GL window coordinates, results written element by element.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "w3d_processor_fixture.h"
@@ -68,15 +69,18 @@ TEST_F(W3dSpans, SpanCountsAndResultAddresses) {
   ASSERT_TRUE(run(kW3dWriteDepthSpan, {0, 0, 0, depths, 0}));
   EXPECT_EQ(rt::depth_at(0, 0), 1.0f);
 
-  // The most a span reads: 65,536 values, every one written.
+  // The most a span reads: 65,536 values, of which those in the
+  // framebuffer are written.
   uint32_t many = marked(65536 * 8);
   ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, 65536, many}));
   EXPECT_EQ(g.f64(many), 1.0);
-  EXPECT_NE(g.u32(many + 65535 * 8), kMarker);
+  EXPECT_EQ(g.f64(many + (rt::kWidth - 1) * 8), 1.0);
+  EXPECT_EQ(g.u32(many + rt::kWidth * 8), kMarker);
   uint32_t stencils = marked(65536 * 4);
   ASSERT_TRUE(run(kW3dReadStencilSpan, {0, 0, 65536, stencils}));
   EXPECT_EQ(g.u32(stencils), 0u);
-  EXPECT_NE(g.u32(stencils + 65535 * 4), kMarker);
+  EXPECT_EQ(g.u32(stencils + (rt::kWidth - 1) * 4), 0u);
+  EXPECT_EQ(g.u32(stencils + rt::kWidth * 4), kMarker);
 
   // Results run off the end of memory, or start at 0: the rest is skipped.
   uint32_t end = g.main_end();
@@ -105,6 +109,43 @@ TEST_F(W3dSpans, SpanCountsAndResultAddresses) {
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+}
+
+// Only pixels inside the framebuffer are read: the results of the others
+// keep what they held, also for rows and columns near the 32-bit limits,
+// which GL itself must never be handed.
+TEST_F(W3dSpans, ReadsAreClippedToTheFramebuffer) {
+  struct Case {
+    const char* name;
+    int32_t x, y;
+    uint32_t n;
+    uint32_t first, count;  // the results written
+  };
+  const Case cases[] = {
+      {"row far above", 0, INT32_MAX, 1, 0, 0},
+      {"row below", 0, -1, 4, 0, 0},
+      {"row just above", 0, rt::kHeight, 4, 0, 0},
+      {"row far below", 5, INT32_MIN, 4, 0, 0},
+      {"left edge", -2, 0, 4, 2, 2},
+      {"right edge", rt::kWidth - 2, rt::kHeight - 1, 4, 0, 2},
+      {"wider than the row", -1, 3, 65536, 1, rt::kWidth},
+      {"columns far right", INT32_MAX, 0, 65536, 0, 0},
+      {"columns far left", INT32_MIN, 0, 65536, 0, 0},
+  };
+  th::Guest& g = th::guest();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t depths = marked(c.n * 8), stencils = marked(c.n * 4);
+    ASSERT_TRUE(run(0x8019, {uint32_t(c.x), uint32_t(c.y), c.n, depths}));
+    ASSERT_TRUE(run(0x801F, {uint32_t(c.x), uint32_t(c.y), c.n, stencils}));
+    for (uint32_t i = 0; i < c.n; ++i) {
+      const bool written = i >= c.first && i - c.first < c.count;
+      // The cleared depth reads back as 1.0, the cleared stencil as 0.
+      ASSERT_EQ(g.u32(depths + 8 * i), written ? 0x3FF00000u : kMarker) << i;
+      ASSERT_EQ(g.u32(depths + 8 * i + 4), written ? 0u : kMarker) << i;
+      ASSERT_EQ(g.u32(stencils + 4 * i), written ? 0u : kMarker) << i;
+    }
+  }
 }
 
 TEST_F(W3dSpans, StencilBlocksOfEachElementSize) {

@@ -11,9 +11,11 @@ extern "C" typedef void* (*AddressResolver)(uint32_t address);
 
 // The one gate for block accesses: a host pointer to `length` bytes at
 // `address`, or null unless the block does not wrap the 32-bit space, both
-// ends resolve and the last byte lies exactly length - 1 bytes after the
-// first (contiguous as far as the host can tell). A length of 0 resolves
-// the address alone.
+// ends and the first byte of every 4 KiB page inside it resolve, and each of
+// them lies exactly as far from the first byte on the host as it does in
+// emulated memory (contiguous as far as the host can tell, holes in a
+// linear mapping included). One resolver call per page: a block of n bytes
+// costs about n / 4096 + 2 calls. A length of 0 resolves the address alone.
 void* resolve_range(AddressResolver resolver, uint32_t address, uint64_t length);
 
 // Overflow-checked size arithmetic for sizes computed from guest values.

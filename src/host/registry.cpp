@@ -20,6 +20,22 @@ bool activate_context(Context* context) {
   return true;
 }
 
+bool current_framebuffer_size(int32_t& width, int32_t& height) {
+  width = height = 0;
+  const Context* c = current_context;
+  if (!c) return false;
+  if (c->offscreen && c->target.framebuffer != 0) {
+    width = c->target.width;
+    height = c->target.height;
+    return true;
+  }
+  RECT client;
+  if (!GetClientRect(c->window, &client)) return false;
+  width = client.right - client.left;
+  height = client.bottom - client.top;
+  return true;
+}
+
 void log_activation_failure() { write_log_line("Warning: Could not activate a rendering context"); }
 
 static uint32_t advance(uint32_t id) { return id == UINT32_MAX ? 1 : id + 1; }

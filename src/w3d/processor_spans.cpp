@@ -1,7 +1,9 @@
 #include "w3d/processor_spans.h"
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "common/gl.h"
+#include "host/context.h"
 #include "w3d/processor_memory.h"
 #include "w3d/processor_pixel_store.h"
 #include "w3d/renderer.h"
@@ -16,11 +18,36 @@ float pixel_centre(uint32_t start, uint32_t offset) {
   return float(int32_t(start + offset)) + 0.5f;
 }
 
-// Reads one row of n values into `out`, which holds exactly n.
-void read_row(int32_t x, int32_t y, uint32_t n, GLenum format, GLenum type, void* out) {
+// The values of a span read that lie in the framebuffer: `count` of them
+// from value `first` on. Pixels outside it are undefined for GL anyway, and
+// a row far outside (near the 32-bit limits) can overflow the driver's own
+// clipping; their results are left unwritten.
+struct SpanPart {
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+SpanPart framebuffer_part(int32_t x, int32_t y, uint32_t n) {
+  int32_t width = 0, height = 0;
+  if (!current_framebuffer_size(width, height) || y < 0 || y >= height) return {};
+  const int64_t begin = std::max<int64_t>(x, 0);
+  const int64_t end = std::min<int64_t>(int64_t(x) + n, width);
+  if (begin >= end) return {};
+  return {uint32_t(begin - x), uint32_t(end - begin)};
+}
+
+// Draws the pending batch, then reads the part of the row that lies in the
+// framebuffer into `values` (part.count of them, zero where GL writes none).
+template <typename T>
+SpanPart read_row(int32_t x, int32_t y, uint32_t n, GLenum format, GLenum type, std::vector<T>& values) {
+  flush_batch();
+  const SpanPart part = framebuffer_part(x, y, n);
+  if (part.count == 0) return part;
+  values.assign(part.count, T(0));
   PixelStoreAside aside = set_pixel_store_aside(true);
-  glReadPixels(x, y, int32_t(n), 1, format, type, out);
+  glReadPixels(x + int32_t(part.first), y, int32_t(part.count), 1, format, type, values.data());
   restore_pixel_store(aside);
+  return part;
 }
 
 // A mask byte of 0, or one that cannot be read, skips its element.
@@ -37,14 +64,14 @@ void w3d_read_depth_span(const CommandView& view, uint32_t*) {
   uint32_t n = view.word(3);
   uint32_t results = view.word(4);
   if (!span_count_ok(n)) return;
-  std::vector<float> depths(n, 0.0f);
-  read_row(x, y, n, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t address = results + 8 * i;
+  std::vector<float> depths;
+  const SpanPart part = read_row(x, y, n, GL_DEPTH_COMPONENT, GL_FLOAT, depths);
+  for (uint32_t k = 0; k < part.count; ++k) {
+    uint32_t address = results + 8 * (part.first + k);
     if (address == 0) continue;
     auto* out = static_cast<uint8_t*>(resolve_range(view.resolve, address, 8));
     if (!out) continue;
-    double d = depths[i];
+    double d = depths[k];
     double z = d + d - 1.0;
     uint64_t bits;
     std::memcpy(&bits, &z, 8);
@@ -59,9 +86,10 @@ void w3d_read_stencil_span(const CommandView& view, uint32_t*) {
   uint32_t n = view.word(3);
   uint32_t results = view.word(4);
   if (!span_count_ok(n)) return;
-  std::vector<uint32_t> values(n, 0);
-  read_row(x, y, n, GL_STENCIL_INDEX, GL_UNSIGNED_INT, values.data());
-  for (uint32_t i = 0; i < n; ++i) put_guest_u32(view.resolve, results + 4 * i, values[i]);
+  std::vector<uint32_t> values;
+  const SpanPart part = read_row(x, y, n, GL_STENCIL_INDEX, GL_UNSIGNED_INT, values);
+  for (uint32_t k = 0; k < part.count; ++k)
+    put_guest_u32(view.resolve, results + 4 * (part.first + k), values[k]);
 }
 
 void w3d_write_depth_span(const CommandView& view, uint32_t*) {

@@ -13,34 +13,84 @@ namespace th {
 namespace {
 
 constexpr uint32_t kPage = 0x1000;
+constexpr uint8_t kTripwireByte = 0xD7;
 
-// A block of host memory with a no-access page on either side.
-uint8_t* guarded_block(uint32_t size) {
+struct Tripwire {
+  uint8_t* page;
+  std::string where;
+};
+
+std::vector<Tripwire>& tripwires() {
+  static std::vector<Tripwire> list;
+  return list;
+}
+
+void arm(uint8_t* page) {
+  DWORD old;
+  VirtualProtect(page, kPage, PAGE_READWRITE, &old);
+  std::memset(page, kTripwireByte, kPage);
+  VirtualProtect(page, kPage, PAGE_READWRITE | PAGE_GUARD, &old);
+}
+
+// Our own code touched a tripwire: say which and end the process at once
+// (left unhandled, the exception would start the debugger and hang the run).
+// Added last, so that other handlers (the fuzzer's report) run first.
+LONG CALLBACK tripwire_touched(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* r = info->ExceptionRecord;
+  if (r->ExceptionCode != STATUS_GUARD_PAGE_VIOLATION || r->NumberParameters < 2)
+    return EXCEPTION_CONTINUE_SEARCH;
+  const auto* at = reinterpret_cast<const uint8_t*>(r->ExceptionInformation[1]);
+  for (const Tripwire& t : tripwires())
+    if (at >= t.page && at < t.page + kPage) {
+      std::fprintf(stderr, "\ntripwire: %s touched at %p (code at %p)\n", t.where.c_str(),
+                   static_cast<const void*>(at), r->ExceptionAddress);
+      std::fflush(stderr);
+      TerminateProcess(GetCurrentProcess(), 3);
+    }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void add_tripwire(uint8_t* page, const std::string& where) {
+  if (tripwires().empty()) AddVectoredExceptionHandler(0, &tripwire_touched);
+  arm(page);
+  tripwires().push_back(Tripwire{page, where});
+}
+
+// A block of host memory with a tripwire, then a no-access page, on either side.
+uint8_t* guarded_block(uint32_t size, const char* name) {
   uint8_t* base = static_cast<uint8_t*>(
-      VirtualAlloc(nullptr, size + 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+      VirtualAlloc(nullptr, size + 4 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (!base) {
     std::fprintf(stderr, "cannot reserve emulated memory\n");
     std::abort();
   }
   DWORD old;
   VirtualProtect(base, kPage, PAGE_NOACCESS, &old);
-  VirtualProtect(base + kPage + size, kPage, PAGE_NOACCESS, &old);
-  return base + kPage;
+  VirtualProtect(base + 3 * kPage + size, kPage, PAGE_NOACCESS, &old);
+  add_tripwire(base + kPage, std::string("the page before ") + name);
+  add_tripwire(base + 2 * kPage + size, std::string("the page after ") + name);
+  return base + 2 * kPage;
 }
 
 uint8_t* g_main = nullptr;
 uint8_t* g_split[2] = {nullptr, nullptr};
+uint8_t* g_linear = nullptr;
 uint8_t* g_top = nullptr;
+
+bool in_hole(uint32_t a) { return a >= kHoleBase && a - kHoleBase < kHoleSize; }
 
 }  // namespace
 
 uint64_t resolve_calls = 0;
 
 Guest::Guest() : next_(kMainBase) {
-  g_main = guarded_block(kMainSize);
-  g_split[0] = guarded_block(kSplitSize);
-  g_split[1] = guarded_block(kSplitSize);
-  g_top = guarded_block(kPage);
+  g_main = guarded_block(kMainSize, "the main region");
+  g_split[0] = guarded_block(kSplitSize, "the first split region");
+  g_split[1] = guarded_block(kSplitSize, "the second split region");
+  g_linear = guarded_block(kLinearSize, "the linear region");
+  static_assert(kHoleSize == kPage, "the hole is one tripwire page");
+  add_tripwire(g_linear + (kHoleBase - kLinearBase), "the hole of the linear region");
+  g_top = guarded_block(kPage, "the last page");
 }
 
 uint8_t* Guest::host(uint32_t a) const {
@@ -49,8 +99,30 @@ uint8_t* Guest::host(uint32_t a) const {
     uint32_t off = a - kSplitBase;
     return g_split[off / kSplitSize] + off % kSplitSize;
   }
+  if (a >= kLinearBase && a - kLinearBase < kLinearSize && !in_hole(a)) return g_linear + (a - kLinearBase);
   if (a >= kTopBase) return g_top + (a - kTopBase);
   return nullptr;
+}
+
+std::string check_tripwires() {
+  // Make sure the memory exists before looking at it.
+  guest();
+  std::string found;
+  for (const Tripwire& t : tripwires()) {
+    MEMORY_BASIC_INFORMATION info = {};
+    VirtualQuery(t.page, &info, sizeof info);
+    const bool touched = (info.Protect & PAGE_GUARD) == 0;
+    DWORD old;
+    VirtualProtect(t.page, kPage, PAGE_READWRITE, &old);
+    bool written = false;
+    for (uint32_t i = 0; i < kPage && !written; ++i) written = t.page[i] != kTripwireByte;
+    if (touched || written) {
+      if (!found.empty()) found += "; ";
+      found += t.where + (written ? " was written" : " was touched");
+    }
+    arm(t.page);
+  }
+  return found;
 }
 
 uint32_t Guest::alloc(uint32_t bytes, uint32_t align) {
@@ -69,6 +141,9 @@ void Guest::reset() {
   std::memset(g_main, 0, kMainSize);
   std::memset(g_split[0], 0, kSplitSize);
   std::memset(g_split[1], 0, kSplitSize);
+  std::memset(g_linear, 0, kHoleBase - kLinearBase);
+  std::memset(g_linear + (kHoleBase - kLinearBase) + kHoleSize, 0,
+              kLinearSize - (kHoleBase - kLinearBase) - kHoleSize);
   std::memset(g_top, 0, kPage);
 }
 

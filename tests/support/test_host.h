@@ -11,18 +11,40 @@
 namespace th {
 
 // ---------------------------------------------------------------------------
-// Emulated memory: a 32-bit big-endian address space. Backed regions sit
-// between no-access guard pages, so a stray host access faults at once.
+// Emulated memory: a 32-bit big-endian address space. Each backed region
+// sits between tripwire pages (below), and those between no-access guard
+// pages, so a stray host access is seen at once.
 //   kMainBase .. +kMainSize     the general region (bump-allocated)
 //   kSplitBase .. +2*kSplitSize two regions adjacent in emulated addresses but
 //                               apart in host memory ("not contiguous")
+//   kLinearBase .. +kLinearSize one linear host mapping, as an emulator that
+//                               reserves its address space in one piece and
+//                               commits only the backed parts: the page at
+//                               kHoleBase inside it does not resolve, while
+//                               the addresses on either side of it lie exactly
+//                               as far apart on the host as in emulated memory
 //   kTopBase .. 0xFFFFFFFF      the last page of the space
 // Everything else, the page at 0 included, does not resolve.
 constexpr uint32_t kMainBase = 0x00100000;
 constexpr uint32_t kMainSize = 48u << 20;
 constexpr uint32_t kSplitBase = 0x70000000;
 constexpr uint32_t kSplitSize = 0x10000;
+constexpr uint32_t kLinearBase = 0x60000000;
+constexpr uint32_t kLinearSize = 0x40000;
+constexpr uint32_t kHoleBase = kLinearBase + 0x20000;
+constexpr uint32_t kHoleSize = 0x1000;
 constexpr uint32_t kTopBase = 0xFFFFF000;
+
+// Tripwires: host pages that the resolver does not back, one on either side
+// of every region and the hole of the linear region. They are readable and
+// writable, hold a known pattern and are guarded. Code of this process
+// faults at its first touch, which ends the process with a line that names
+// the tripwire; a touch from
+// inside GL, which 64-bit Wine turns into a status that the GL call returns
+// and nobody sees, leaves the page unguarded, and a write leaves the pattern
+// changed. Empty when none was touched since the last call, otherwise which
+// were; every tripwire is armed again either way.
+std::string check_tripwires();
 
 class Guest {
  public:
@@ -59,6 +81,9 @@ Guest& guest();
 extern "C" void* guest_resolve(uint32_t address);
 // Counts resolver calls, for tests that check how often memory is resolved.
 extern uint64_t resolve_calls;
+// The most calls that resolving one block of `bytes` takes: its two ends and
+// the first byte of each 4 KiB page that begins inside it.
+constexpr uint64_t block_resolve_calls(uint64_t bytes) { return 2 + (bytes + 0xFFF) / 0x1000; }
 
 // ---------------------------------------------------------------------------
 // The emulator window: a top-level window of class "AmigaPowah".
