@@ -1,5 +1,5 @@
 #include "commands/extensions.h"
-#include "commands/client_arrays.h"
+#include "commands/client_array_draw.h"
 
 ExtensionEntryPoints extension_entry_points;
 

@@ -8,7 +8,7 @@
 // leaves GL's old pointer, size and type, and only GL knows. It is read once
 // after each change and kept per GL context, because glArrayElement runs
 // between glBegin and glEnd, where GL answers no query.
-#include "commands/passthrough_arrays.h"
+#include "commands/passthrough_kept_arrays.h"
 #include <cstdlib>
 #include <cstring>
 #include "commands/extensions.h"

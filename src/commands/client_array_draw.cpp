@@ -1,11 +1,11 @@
-#include "commands/client_arrays.h"
+#include "commands/client_array_draw.h"
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include "commands/extensions.h"
-#include "commands/passthrough_arrays.h"
+#include "commands/passthrough_kept_arrays.h"
 #include "common/be.h"
 #include "common/gl.h"
 #include "common/guest_memory.h"
