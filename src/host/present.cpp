@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include "common/be.h"
+#include "common/ticks.h"
 #include "host/context.h"
 #include "host/exports.h"
 #include "host/log.h"
@@ -16,12 +17,6 @@
 #include "w3d/renderer.h"
 
 namespace {
-
-int64_t performance_counter() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
 
 void put_le16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -100,14 +95,12 @@ void update_profile_window(Context& context, int64_t now) {
     return;
   }
   if (context.frame_counter % 300 != 0) return;
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
   ProfileWindow window = {profile_name(context),         context.frame_counter,
                           context.profile_start_tick,    now,
                           context.profile_execute_ticks, context.profile_present_ticks,
                           context.profile_buffers,       context.profile_bytes,
                           read_back_start_ticks,         picture_write_ticks,
-                          frequency.QuadPart};
+                          performance_frequency()};
   write_log_line(window_profile_line(window).c_str());
   picture_write_ticks = 0;
   context.profile_present_ticks = 0;
