@@ -89,6 +89,24 @@ void capture_frame(Context& context) {
   file.write(reinterpret_cast<const char*>(pixels.get()), std::streamsize(size));
 }
 
+// The read-back target block at `address`: nine big-endian words, 36 bytes.
+// False when the address is 0 or the block is not backed.
+bool read_back_target_at(AddressResolver resolve, uint32_t address, ReadBackTarget& block) {
+  const uint8_t* words =
+      address ? static_cast<const uint8_t*>(resolve_range(resolve, address, 36)) : nullptr;
+  if (!words) return false;
+  block.base_address = load_be32(words);
+  block.bytes_per_row = load_be32(words + 4);
+  block.pixel_format = load_be32(words + 8);
+  block.bitmap_width = int32_t(load_be32(words + 12));
+  block.bitmap_height = int32_t(load_be32(words + 16));
+  block.x = int32_t(load_be32(words + 20));
+  block.y = int32_t(load_be32(words + 24));
+  block.width = int32_t(load_be32(words + 28));
+  block.height = int32_t(load_be32(words + 32));
+  return true;
+}
+
 void update_profile_window(Context& context, int64_t now) {
   if (context.profile_start_tick == 0) {
     context.profile_start_tick = now;
@@ -148,21 +166,9 @@ extern "C" uint32_t vl_swap_buffers(const HostArgs* args) {
   int64_t t0 = context->profiling ? performance_counter() : 0;
   if (context->offscreen) {
     AddressResolver resolve = uni_resolve;
-    uint32_t address = args->word[7];
-    const uint8_t* words = address ? static_cast<const uint8_t*>(resolve_range(resolve, address, 36)) : nullptr;
-    if (words) {
-      ReadBackTarget block;
-      block.base_address = load_be32(words);
-      block.bytes_per_row = load_be32(words + 4);
-      block.pixel_format = load_be32(words + 8);
-      block.bitmap_width = int32_t(load_be32(words + 12));
-      block.bitmap_height = int32_t(load_be32(words + 16));
-      block.x = int32_t(load_be32(words + 20));
-      block.y = int32_t(load_be32(words + 24));
-      block.width = int32_t(load_be32(words + 28));
-      block.height = int32_t(load_be32(words + 32));
+    ReadBackTarget block;
+    if (read_back_target_at(resolve, args->word[7], block))
       start_read_back(context->target, block, resolve);
-    }
   } else {
     SwapBuffers(context->dc);
   }
