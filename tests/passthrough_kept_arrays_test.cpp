@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "commands/passthrough.h"
-#include "commands/passthrough_arrays.h"
+#include "commands/passthrough_kept_arrays.h"
 #include "import_patch.h"
 #include "passthrough_fixture.h"
 

@@ -35,7 +35,8 @@ TEST_F(RendererState, CreationLeavesDefaultsAndBindings) {
   EXPECT_EQ(rr.env_mode, uint32_t(GL_MODULATE));
   EXPECT_TRUE(rr.uniforms_dirty);
   EXPECT_FALSE(rr.uploaded_texturing);
-  for (float v : rr.texture_uniform_cache) EXPECT_EQ(v, 0.0f);
+  const TextureUniforms none = {};
+  EXPECT_EQ(std::memcmp(&rr.texture_uniform_cache, &none, sizeof none), 0);
   const float white[4] = {1, 1, 1, 1}, origin[4] = {0, 0, 0, 1};
   EXPECT_EQ(std::memcmp(rr.current_color, white, sizeof white), 0);
   EXPECT_EQ(std::memcmp(rr.current_texcoord, origin, sizeof origin), 0);

@@ -1,6 +1,6 @@
 #include "commands/extensions.h"
 #include <iterator>
-#include "commands/client_arrays.h"
+#include "commands/client_array_draw.h"
 #include "common/protocol.h"
 
 ExtensionEntryPoints extension_entry_points;

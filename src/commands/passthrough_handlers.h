@@ -3,7 +3,7 @@
 // parameter list (stdcall included on x86), lays out the argument words and
 // decodes each word by its parameter's type. Only the commands that do more
 // than "decode, call, keep the result" are written by hand
-// (passthrough_special.cpp, passthrough_arrays.cpp).
+// (passthrough_special.cpp, passthrough_kept_arrays.cpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <utility>
 #include "commands/command_view.h"
 #include "commands/passthrough.h"
-#include "commands/passthrough_arrays.h"
+#include "commands/passthrough_kept_arrays.h"
 #include "common/be.h"
 #include "common/gl.h"
 
@@ -128,7 +128,7 @@ bool pass_through(const CommandView& command, uint32_t* result) {
 
 constexpr uint32_t slot_bit(RecordedPointer slot) { return 1u << slot; }
 
-// Array pointers that GL keeps and reads at later draws (passthrough_arrays.cpp).
+// Array pointers that GL keeps and reads at later draws (passthrough_kept_arrays.cpp).
 constexpr uint32_t kArraySlots = slot_bit(kVertexArrayPointer) | slot_bit(kNormalArrayPointer) |
                                  slot_bit(kColorArrayPointer) | slot_bit(kIndexArrayPointer) |
                                  slot_bit(kTexCoordArrayPointer) | slot_bit(kEdgeFlagArrayPointer);
@@ -168,7 +168,7 @@ bool read_buffer_handler(const CommandView& command, uint32_t* result);
 bool feedback_buffer_handler(const CommandView& command, uint32_t* result);
 bool select_buffer_handler(const CommandView& command, uint32_t* result);
 
-// The client-array commands (passthrough_arrays.cpp): the draws check every
+// The client-array commands (passthrough_kept_arrays.cpp): the draws check every
 // enabled array against what the guest backs; commands that change GL's
 // array state say so; commands after which glArrayElement may run between
 // glBegin and glEnd (where GL cannot be asked) look at the arrays first.

@@ -8,7 +8,7 @@
 //   GL_VERTICES  may open a glBegin, after which glArrayElement needs the
 //                client-array state already known
 //   GL_OWN       a handler of its own (passthrough_special.cpp,
-//                passthrough_arrays.cpp)
+//                passthrough_kept_arrays.cpp)
 // Results (glGenLists, glIsEnabled, ...) are kept by every row whose entry
 // point returns one.
 #include <iterator>

@@ -1,18 +1,13 @@
 // The entry points of context use: executing, freeing and moving.
 #include "host/exports.h"
 #include "commands/decoder.h"
+#include "common/ticks.h"
 #include "host/context.h"
 #include "host/log.h"
 #include "host/profile.h"
 #include "host/settings.h"
 #include "w3d/processor.h"
 #include "w3d/renderer.h"
-
-static int64_t performance_counter() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
 
 extern "C" {
 
@@ -55,11 +50,8 @@ uint32_t vl_execute(const HostArgs* args) {
 uint32_t vl_free_context(const HostArgs* args) {
   Context* context = find_context(args->word[0]);
   if (!context) return 0;
-  if (context->profiling && context->total_buffers != 0) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    write_log_line(lifetime_profile_line(*context, frequency.QuadPart).c_str());
-  }
+  if (context->profiling && context->total_buffers != 0)
+    write_log_line(lifetime_profile_line(*context, performance_frequency()).c_str());
   context_registry.erase(args->word[0]);
   destroy_context(context);
   return 0;

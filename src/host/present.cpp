@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include "common/be.h"
+#include "common/ticks.h"
 #include "host/context.h"
 #include "host/exports.h"
 #include "host/log.h"
@@ -16,12 +17,6 @@
 #include "w3d/renderer.h"
 
 namespace {
-
-int64_t performance_counter() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
 
 void put_le16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -94,20 +89,36 @@ void capture_frame(Context& context) {
   file.write(reinterpret_cast<const char*>(pixels.get()), std::streamsize(size));
 }
 
+// The read-back target block at `address`: nine big-endian words, 36 bytes.
+// False when the address is 0 or the block is not backed.
+bool read_back_target_at(AddressResolver resolve, uint32_t address, ReadBackTarget& block) {
+  const uint8_t* words =
+      address ? static_cast<const uint8_t*>(resolve_range(resolve, address, 36)) : nullptr;
+  if (!words) return false;
+  block.base_address = load_be32(words);
+  block.bytes_per_row = load_be32(words + 4);
+  block.pixel_format = load_be32(words + 8);
+  block.bitmap_width = int32_t(load_be32(words + 12));
+  block.bitmap_height = int32_t(load_be32(words + 16));
+  block.x = int32_t(load_be32(words + 20));
+  block.y = int32_t(load_be32(words + 24));
+  block.width = int32_t(load_be32(words + 28));
+  block.height = int32_t(load_be32(words + 32));
+  return true;
+}
+
 void update_profile_window(Context& context, int64_t now) {
   if (context.profile_start_tick == 0) {
     context.profile_start_tick = now;
     return;
   }
   if (context.frame_counter % 300 != 0) return;
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
   ProfileWindow window = {profile_name(context),         context.frame_counter,
                           context.profile_start_tick,    now,
                           context.profile_execute_ticks, context.profile_present_ticks,
                           context.profile_buffers,       context.profile_bytes,
                           read_back_start_ticks,         picture_write_ticks,
-                          frequency.QuadPart};
+                          performance_frequency()};
   write_log_line(window_profile_line(window).c_str());
   picture_write_ticks = 0;
   context.profile_present_ticks = 0;
@@ -155,21 +166,9 @@ extern "C" uint32_t vl_swap_buffers(const HostArgs* args) {
   int64_t t0 = context->profiling ? performance_counter() : 0;
   if (context->offscreen) {
     AddressResolver resolve = uni_resolve;
-    uint32_t address = args->word[7];
-    const uint8_t* words = address ? static_cast<const uint8_t*>(resolve_range(resolve, address, 36)) : nullptr;
-    if (words) {
-      ReadBackTarget block;
-      block.base_address = load_be32(words);
-      block.bytes_per_row = load_be32(words + 4);
-      block.pixel_format = load_be32(words + 8);
-      block.bitmap_width = int32_t(load_be32(words + 12));
-      block.bitmap_height = int32_t(load_be32(words + 16));
-      block.x = int32_t(load_be32(words + 20));
-      block.y = int32_t(load_be32(words + 24));
-      block.width = int32_t(load_be32(words + 28));
-      block.height = int32_t(load_be32(words + 32));
+    ReadBackTarget block;
+    if (read_back_target_at(resolve, args->word[7], block))
       start_read_back(context->target, block, resolve);
-    }
   } else {
     SwapBuffers(context->dc);
   }

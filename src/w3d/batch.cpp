@@ -103,63 +103,73 @@ void flush_batch() {
   r->batch.clear();  // keeps its storage for the next batch
 }
 
-void update_uniforms() {
-  Renderer& r = *current_renderer;
+namespace {
+
+// Effective texturing: on, bound, with a record whose level 0 has an image.
+TextureRecord* texturing_record(Renderer& r) {
+  if (!r.texturing || r.bound_texture == 0) return nullptr;
+  auto it = r.textures.find(r.bound_texture);
+  return it != r.textures.end() && it->second.defined ? &it->second : nullptr;
+}
+
+// Builds the mipmap levels of the bound texture when its minification
+// filter needs them and level 0 changed since they were last built.
+void build_mipmaps_if_due(TextureRecord& t) {
+  if (!t.mipmap_filter || t.mipmaps_valid) return;
+  int32_t side = t.width > t.height ? t.width : t.height;
+  GLint levels = 0;
+  while (side > 1) {
+    side >>= 1;
+    ++levels;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
+  gl33_entry_points.glGenerateMipmap(GL_TEXTURE_2D);
+  t.mipmaps_valid = true;
+}
+
+TextureUniforms texture_uniforms(const Renderer& r, const TextureRecord* record) {
+  TextureUniforms u = {{-1e30f, -1e30f, 1e30f, 1e30f}, 0, {0, 0, 0}, {0, 0, 0}};
+  if (!record) return u;
+  const TextureRecord& t = *record;
+  // GL_CLAMP with nearest magnification stops at the outer texel centres,
+  // so the border colour of GL_CLAMP_TO_BORDER never shows.
+  if (t.clamp_s) {
+    const bool centres = t.width > 0 && !t.mag_linear;
+    u.clamp_range[0] = centres ? 0.5f / float(t.width) : 0.0f;
+    u.clamp_range[2] = centres ? 1.0f - 0.5f / float(t.width) : 1.0f;
+  }
+  if (t.clamp_t) {
+    const bool centres = t.height > 0 && !t.mag_linear;
+    u.clamp_range[1] = centres ? 0.5f / float(t.height) : 0.0f;
+    u.clamp_range[3] = centres ? 1.0f - 0.5f / float(t.height) : 1.0f;
+  }
+  if (r.chroma_testing && t.chroma_mode != 0) {
+    u.chroma_mode = t.chroma_mode;
+    for (int i = 0; i < 3; ++i) {
+      u.chroma_lower[i] = float(t.chroma_lower[i]);
+      u.chroma_upper[i] = float(t.chroma_upper[i]);
+    }
+  }
+  return u;
+}
+
+void upload_texture_uniforms(Renderer& r, const TextureUniforms& u) {
+  if (std::memcmp(&u, &r.texture_uniform_cache, sizeof u) == 0) return;
   const Gl33EntryPoints& gl = gl33_entry_points;
   const int32_t* loc = r.uniform_locations;
+  gl.glUniform4f(loc[kUniformClampRange], u.clamp_range[0], u.clamp_range[1], u.clamp_range[2],
+                 u.clamp_range[3]);
+  gl.glUniform1i(loc[kUniformChromaMode], u.chroma_mode);
+  gl.glUniform3f(loc[kUniformChromaLower], u.chroma_lower[0], u.chroma_lower[1], u.chroma_lower[2]);
+  gl.glUniform3f(loc[kUniformChromaUpper], u.chroma_upper[0], u.chroma_upper[1], u.chroma_upper[2]);
+  r.texture_uniform_cache = u;
+}
 
-  // Effective texturing: on, bound, with a record whose level 0 has an image.
-  TextureRecord* record = nullptr;
-  if (r.texturing && r.bound_texture != 0) {
-    auto it = r.textures.find(r.bound_texture);
-    if (it != r.textures.end() && it->second.defined) record = &it->second;
-  }
-  const bool texturing = record != nullptr;
-
-  float values[kTextureUniformValues] = {-1e30f, -1e30f, 1e30f, 1e30f, 0, 0, 0, 0, 0, 0, 0};
-  if (record) {
-    TextureRecord& t = *record;
-    if (t.mipmap_filter && !t.mipmaps_valid) {
-      int32_t side = t.width > t.height ? t.width : t.height;
-      GLint levels = 0;
-      while (side > 1) {
-        side >>= 1;
-        ++levels;
-      }
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
-      gl.glGenerateMipmap(GL_TEXTURE_2D);
-      t.mipmaps_valid = true;
-    }
-    // GL_CLAMP with nearest magnification stops at the outer texel centres,
-    // so the border colour of GL_CLAMP_TO_BORDER never shows.
-    if (t.clamp_s) {
-      const bool centres = t.width > 0 && !t.mag_linear;
-      values[0] = centres ? 0.5f / float(t.width) : 0.0f;
-      values[2] = centres ? 1.0f - 0.5f / float(t.width) : 1.0f;
-    }
-    if (t.clamp_t) {
-      const bool centres = t.height > 0 && !t.mag_linear;
-      values[1] = centres ? 0.5f / float(t.height) : 0.0f;
-      values[3] = centres ? 1.0f - 0.5f / float(t.height) : 1.0f;
-    }
-    if (r.chroma_testing && t.chroma_mode != 0) {
-      values[4] = float(t.chroma_mode);
-      for (int i = 0; i < 3; ++i) {
-        values[5 + i] = float(t.chroma_lower[i]);
-        values[8 + i] = float(t.chroma_upper[i]);
-      }
-    }
-  }
-
-  if (std::memcmp(values, r.texture_uniform_cache, sizeof values) != 0) {
-    gl.glUniform4f(loc[kUniformClampRange], values[0], values[1], values[2], values[3]);
-    gl.glUniform1i(loc[kUniformChromaMode], GLint(values[4]));
-    gl.glUniform3f(loc[kUniformChromaLower], values[5], values[6], values[7]);
-    gl.glUniform3f(loc[kUniformChromaUpper], values[8], values[9], values[10]);
-    std::memcpy(r.texture_uniform_cache, values, sizeof values);
-  }
-
+// The uniforms of the renderer's own state, sent again after any change.
+void upload_state_uniforms(Renderer& r, bool texturing) {
   if (!r.uniforms_dirty && texturing == r.uploaded_texturing) return;
+  const Gl33EntryPoints& gl = gl33_entry_points;
+  const int32_t* loc = r.uniform_locations;
   GLint env_mode = 3;
   if (r.env_mode == GL_REPLACE) env_mode = 0;
   else if (r.env_mode == GL_MODULATE) env_mode = 1;
@@ -181,4 +191,14 @@ void update_uniforms() {
   gl.glUniform1f(loc[kUniformAlphaReference], r.alpha_reference);
   r.uniforms_dirty = false;
   r.uploaded_texturing = texturing;
+}
+
+}  // namespace
+
+void update_uniforms() {
+  Renderer& r = *current_renderer;
+  TextureRecord* record = texturing_record(r);
+  if (record) build_mipmaps_if_due(*record);
+  upload_texture_uniforms(r, texture_uniforms(r, record));
+  upload_state_uniforms(r, record != nullptr);
 }

@@ -82,7 +82,7 @@ void set_defaults(Renderer& r) {
   r.chroma_testing = false;
   r.uniforms_dirty = true;
   r.uploaded_texturing = false;
-  for (float& v : r.texture_uniform_cache) v = 0.0f;
+  r.texture_uniform_cache = TextureUniforms();
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   const float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   for (int i = 0; i < 4; ++i) {

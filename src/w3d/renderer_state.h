@@ -52,9 +52,16 @@ enum UniformIndex {
 
 extern const char* const kUniformNames[kUniformCount];
 
-// Per-texture uniform values in cache order: clampRange (4), chromaMode,
-// chromaLower (3), chromaUpper (3).
-constexpr int kTextureUniformValues = 11;
+// The uniforms that come from the bound texture's record. The last values
+// sent are kept and compared byte for byte before each draw, so unchanged
+// ones are not sent again.
+struct TextureUniforms {
+  float clamp_range[4];  // clampRange: lowest s and t, then highest s and t
+  int32_t chroma_mode;   // chromaMode: 0 while no chroma key applies
+  float chroma_lower[3];
+  float chroma_upper[3];
+};
+static_assert(sizeof(TextureUniforms) == 11 * 4, "compared as bytes: no padding");
 
 struct Renderer {
   uint32_t main_program = 0;
@@ -81,7 +88,7 @@ struct Renderer {
 
   bool uniforms_dirty = false;
   bool uploaded_texturing = false;
-  float texture_uniform_cache[kTextureUniformValues] = {};
+  TextureUniforms texture_uniform_cache = {};
 
   float current_color[4] = {};
   float current_texcoord[4] = {};

@@ -10,6 +10,8 @@
 
 namespace {
 
+// How a legacy client format is stored in a core context and how its
+// uploads name it.
 struct CoreFormat {
   GLint internal_format;
   GLenum upload_format;
@@ -129,13 +131,8 @@ void tex_sub_image_2d(uint32_t target, int32_t level, int32_t x, int32_t y, int3
                       int32_t height, uint32_t format, uint32_t type, const void* pixels) {
   flush_batch();
   // The swizzle of the last full image stays; only the upload format changes.
-  GLenum upload = format;
-  if (format == GL_COLOR_INDEX || format == GL_ALPHA || format == GL_LUMINANCE ||
-      format == GL_INTENSITY)
-    upload = GL_RED;
-  else if (format == GL_LUMINANCE_ALPHA)
-    upload = GL_RG;
-  glTexSubImage2D(target, level, x, y, width, height, upload, type, pixels);
+  glTexSubImage2D(target, level, x, y, width, height, core_format(format).upload_format, type,
+                  pixels);
   if (level != 0) return;
   if (TextureRecord* t = bound_record(target)) t->mipmaps_valid = false;
 }

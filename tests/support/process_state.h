@@ -8,7 +8,7 @@
 #include "commands/decoder.h"
 #include "commands/extensions.h"
 #include "commands/passthrough.h"
-#include "commands/passthrough_arrays.h"
+#include "commands/passthrough_kept_arrays.h"
 #include "host/context.h"
 #include "host/exports.h"
 #include "host/gl33.h"

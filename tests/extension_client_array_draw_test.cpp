@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "commands/client_arrays.h"
+#include "commands/client_array_draw.h"
 #include "commands/extensions.h"
 #include "extension_gl_spy.h"
 #include "extension_support.h"

@@ -1,11 +1,11 @@
-#include "commands/client_arrays.h"
+#include "commands/client_array_draw.h"
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include "commands/extensions.h"
-#include "commands/passthrough_arrays.h"
+#include "commands/passthrough_kept_arrays.h"
 #include "common/be.h"
 #include "common/gl.h"
 #include "common/guest_memory.h"
@@ -95,6 +95,19 @@ ClientArrayDescriptor decode_descriptor(const CommandView& command, int array) {
   return d;
 }
 
+// The inputs of one draw, decoded from its command, and the host copies of
+// its arrays once they are converted.
+struct ClientDraw {
+  uint32_t mode = 0;
+  uint32_t first = 0;
+  uint32_t count = 0;
+  uint32_t index_type = 0;  // 0: not indexed
+  ClientArrayDescriptor descriptors[kArrayCount] = {};
+  std::vector<uint32_t> indices;
+  ConvertedClientArray arrays[kArrayCount];
+  bool converted[kArrayCount] = {};
+};
+
 // ---------------------------------------------------------------------------
 // GL set-up of one client array. The copies are tightly packed, so GL always
 // gets stride 0.
@@ -155,26 +168,26 @@ void append_floats(DumpLine& line, const GLfloat* values, int n) {
   for (int i = 0; i < n; ++i) append(line, " %g", double(values[i]));
 }
 
-void trace_client_draw(const CommandView& command, const ClientArrayDescriptor (&descriptors)[kArrayCount],
-                       const ConvertedClientArray (&arrays)[kArrayCount], const std::vector<uint32_t>& indices) {
-  bool indexed = command.word(kIndexTypeWord) != 0;
-  uint32_t first = command.word(kFirstWord);
-  uint32_t count = command.word(kCountWord);
+void trace_arrays(const ClientDraw& draw) {
   DumpLine line;
-
   start_line(line, "  arrays");
-  for (const ClientArrayDescriptor& d : descriptors)
+  for (const ClientArrayDescriptor& d : draw.descriptors)
     append(line, " [%u %u %X %u %X]", unsigned(d.enabled ? 1 : 0), unsigned(d.size), unsigned(d.type),
            unsigned(d.stride), unsigned(d.address));
   write_log_line(line.text);
+}
 
+// The first three vertices the draw reads, as the copies hold them.
+void trace_vertices(const ClientDraw& draw) {
+  DumpLine line;
   for (uint32_t v = 0; v < 3; ++v) {
-    uint32_t vertex = indexed ? (v < count ? indices[v] : 0) : first + v;
+    uint32_t vertex =
+        draw.index_type != 0 ? (v < draw.count ? draw.indices[v] : 0) : draw.first + v;
     start_line(line, "");
     append(line, "  vertex %u:", unsigned(vertex));
     for (int a = 0; a < kArrayCount; ++a) {
-      const ConvertedClientArray& c = arrays[a];
-      uint64_t size = descriptors[a].size;
+      const ConvertedClientArray& c = draw.arrays[a];
+      uint64_t size = draw.descriptors[a].size;
       uint64_t needed = (uint64_t(vertex) + 1) * size;
       const uint64_t start = uint64_t(vertex) * size;
       if (!c.floats.empty() && c.floats.size() >= needed)
@@ -185,37 +198,36 @@ void trace_client_draw(const CommandView& command, const ClientArrayDescriptor (
     }
     write_log_line(line.text);
   }
+}
 
+void trace_matrix(const char* name, GLenum pname) {
   GLfloat matrix[16] = {};
-  glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
-  start_line(line, "  modelview");
+  glGetFloatv(pname, matrix);
+  DumpLine line;
+  start_line(line, name);
   append_floats(line, matrix, 16);
   write_log_line(line.text);
+}
 
-  std::memset(matrix, 0, sizeof matrix);
-  glGetFloatv(GL_PROJECTION_MATRIX, matrix);
-  start_line(line, "  projection");
-  append_floats(line, matrix, 16);
-  write_log_line(line.text);
-
+void trace_fixed_function_state() {
   // Every receiving variable starts at 0, so a refused query prints 0.
-  GLint blend_src = 0, blend_dst = 0, alpha_func = 0, depth_func = 0, depth_mask = 0;
   GLint colour_mask[4] = {};
   GLfloat alpha_ref = 0, depth_range[2] = {}, colour[4] = {};
   int blend = glIsEnabled(GL_BLEND);
-  glGetIntegerv(GL_BLEND_SRC, &blend_src);
-  glGetIntegerv(GL_BLEND_DST, &blend_dst);
+  GLint blend_src = gl_integer_or(GL_BLEND_SRC, 0);
+  GLint blend_dst = gl_integer_or(GL_BLEND_DST, 0);
   int alpha_test = glIsEnabled(GL_ALPHA_TEST);
-  glGetIntegerv(GL_ALPHA_TEST_FUNC, &alpha_func);
+  GLint alpha_func = gl_integer_or(GL_ALPHA_TEST_FUNC, 0);
   glGetFloatv(GL_ALPHA_TEST_REF, &alpha_ref);
   int depth_test = glIsEnabled(GL_DEPTH_TEST);
-  glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
-  glGetIntegerv(GL_DEPTH_WRITEMASK, &depth_mask);
+  GLint depth_func = gl_integer_or(GL_DEPTH_FUNC, 0);
+  GLint depth_mask = gl_integer_or(GL_DEPTH_WRITEMASK, 0);
   glGetFloatv(GL_DEPTH_RANGE, depth_range);
   int cull = glIsEnabled(GL_CULL_FACE);
   int texture = glIsEnabled(GL_TEXTURE_2D);
   glGetIntegerv(GL_COLOR_WRITEMASK, colour_mask);
   glGetFloatv(GL_CURRENT_COLOR, colour);
+  DumpLine line;
   start_line(line, "");
   append(line,
          "  state: blend %d (%X %X) alpha test %d (%X %g) depth test %d (%X, mask %d, range %g %g) cull %d "
@@ -225,6 +237,14 @@ void trace_client_draw(const CommandView& command, const ClientArrayDescriptor (
          texture, int(colour_mask[0]), int(colour_mask[1]), int(colour_mask[2]), int(colour_mask[3]),
          double(colour[0]), double(colour[1]), double(colour[2]), double(colour[3]));
   write_log_line(line.text);
+}
+
+void trace_client_draw(const ClientDraw& draw) {
+  trace_arrays(draw);
+  trace_vertices(draw);
+  trace_matrix("  modelview", GL_MODELVIEW_MATRIX);
+  trace_matrix("  projection", GL_PROJECTION_MATRIX);
+  trace_fixed_function_state();
 }
 
 // Reads `count` indices (count at most kMaxClientArrayElements) and gives the
@@ -244,6 +264,77 @@ uint32_t read_indices(const CommandView& command, uint32_t index_type, uint32_t 
     if (index > largest) largest = index;
   }
   return largest + 1;
+}
+
+ClientDraw decode_draw(const CommandView& command) {
+  ClientDraw draw;
+  draw.mode = command.word(kModeWord);
+  draw.first = command.word(kFirstWord);
+  draw.count = command.word(kCountWord);
+  draw.index_type = command.word(kIndexTypeWord);
+  for (int a = 0; a < kArrayCount; ++a) draw.descriptors[a] = decode_descriptor(command, a);
+  return draw;
+}
+
+// Reads the indices and converts every enabled array, all from element 0 so
+// that the copies line up with the indices and with `first`. False when the
+// draw draws nothing: too many elements, an index array that does not serve,
+// or a vertex array that cannot be converted. Throws std::bad_alloc when a
+// copy cannot be made.
+bool convert_arrays(const CommandView& command, ClientDraw& draw) {
+  uint32_t n;
+  if (draw.index_type != 0) {
+    if (draw.count > kMaxClientArrayElements) return false;
+    n = read_indices(command, draw.index_type, draw.count, draw.indices);
+    if (n == 0) return false;
+  } else {
+    uint64_t end = uint64_t(draw.first) + draw.count;
+    if (end > kMaxClientArrayElements) return false;
+    n = uint32_t(end);
+  }
+  for (int a = 0; a < kArrayCount; ++a) {
+    if (!draw.descriptors[a].enabled) continue;
+    draw.converted[a] = convert_client_array(command, draw.descriptors[a], n, draw.arrays[a]);
+    if (a == kVertexArray && !draw.converted[a]) return false;
+  }
+  return true;
+}
+
+// Points GL's four arrays at the copies (an array without one is disabled)
+// and disables the arrays the command does not describe.
+void point_gl_at_copies(const ClientDraw& draw) {
+  for (int a = 0; a < kArrayCount; ++a) {
+    const ConvertedClientArray& c = draw.arrays[a];
+    bool bytes = !c.bytes.empty();
+    const void* data = nullptr;
+    if (draw.converted[a])
+      data = bytes ? static_cast<const void*>(c.bytes.data()) : c.floats.data();
+    set_client_array(a, draw.converted[a], draw.descriptors[a].size,
+                     bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, data);
+  }
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_INDEX_ARRAY);
+  glDisableClientState(GL_EDGE_FLAG_ARRAY);
+  client_arrays_changed();
+}
+
+// GL refuses some pointer calls (an unsigned-byte vertex array, a colour
+// size of 2) and then keeps its earlier pointer enabled, and arrays the
+// guest enabled beyond these four stay on: the draw goes ahead only when
+// every array GL will read is one of the copies or backed guest memory.
+bool gl_reads_only_known_arrays(AddressResolver resolve, const ClientDraw& draw) {
+  if (has_current_renderer()) return true;
+  HostBlock copies[kArrayCount] = {};
+  for (int a = 0; a < kArrayCount; ++a) {
+    const ConvertedClientArray& c = draw.arrays[a];
+    if (!c.bytes.empty()) copies[a] = {c.bytes.data(), c.bytes.size()};
+    else if (!c.floats.empty()) copies[a] = {c.floats.data(), c.floats.size() * sizeof(float)};
+  }
+  const std::vector<uint32_t>& indices = draw.indices;
+  uint64_t last = uint64_t(draw.first) + draw.count - 1;
+  if (draw.index_type != 0)
+    last = indices.empty() ? 0 : *std::max_element(indices.begin(), indices.end());
+  return client_arrays_allow(resolve, last, copies, kArrayCount);
 }
 
 }  // namespace
@@ -278,78 +369,25 @@ bool convert_client_array(const CommandView& command, const ClientArrayDescripto
 }
 
 bool draw_client_arrays(const CommandView& command) {
-  uint32_t mode = command.word(kModeWord);
-  uint32_t first = command.word(kFirstWord);
-  uint32_t count = command.word(kCountWord);
-  uint32_t index_type = command.word(kIndexTypeWord);
-
-  ClientArrayDescriptor descriptors[kArrayCount];
-  for (int a = 0; a < kArrayCount; ++a) descriptors[a] = decode_descriptor(command, a);
-  if (count == 0 || !descriptors[kVertexArray].enabled) return true;
-
-  std::vector<uint32_t> indices;
-  ConvertedClientArray arrays[kArrayCount];
-  bool converted[kArrayCount] = {};
+  ClientDraw draw = decode_draw(command);
+  if (draw.count == 0 || !draw.descriptors[kVertexArray].enabled) return true;
   try {
-    uint32_t n;
-    if (index_type != 0) {
-      if (count > kMaxClientArrayElements) return true;
-      n = read_indices(command, index_type, count, indices);
-      if (n == 0) return true;
-    } else {
-      uint64_t end = uint64_t(first) + count;
-      if (end > kMaxClientArrayElements) return true;
-      n = uint32_t(end);
-    }
-    // Both draws convert from element 0, so the copies line up with the indices
-    // and with `first`.
-    for (int a = 0; a < kArrayCount; ++a) {
-      if (!descriptors[a].enabled) continue;
-      converted[a] = convert_client_array(command, descriptors[a], n, arrays[a]);
-      if (a == kVertexArray && !converted[a]) return true;
-    }
+    if (!convert_arrays(command, draw)) return true;
   } catch (const std::bad_alloc&) {
     return true;  // a copy that cannot be made draws nothing
   }
 
-  if (trace_current_buffer) trace_client_draw(command, descriptors, arrays, indices);
+  if (trace_current_buffer) trace_client_draw(draw);
 
   // The context's own client-array state comes back with the pop.
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-  for (int a = 0; a < kArrayCount; ++a) {
-    const ConvertedClientArray& c = arrays[a];
-    bool bytes = !c.bytes.empty();
-    const void* data = nullptr;
-    if (converted[a]) data = bytes ? static_cast<const void*>(c.bytes.data()) : c.floats.data();
-    set_client_array(a, converted[a], descriptors[a].size, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, data);
+  point_gl_at_copies(draw);
+  if (gl_reads_only_known_arrays(command.resolve, draw)) {
+    if (draw.index_type != 0)
+      glDrawElements(draw.mode, GLsizei(draw.count), GL_UNSIGNED_INT, draw.indices.data());
+    else
+      glDrawArrays(draw.mode, GLint(draw.first), GLsizei(draw.count));
   }
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_INDEX_ARRAY);
-  glDisableClientState(GL_EDGE_FLAG_ARRAY);
-  client_arrays_changed();
-  // GL refuses some pointer calls (an unsigned-byte vertex array, a colour
-  // size of 2) and then keeps its earlier pointer enabled, and arrays the
-  // guest enabled beyond these four stay on: the draw goes ahead only when
-  // every array GL will read is one of the copies or backed guest memory.
-  if (!has_current_renderer()) {
-    HostBlock copies[kArrayCount] = {};
-    for (int a = 0; a < kArrayCount; ++a) {
-      const ConvertedClientArray& c = arrays[a];
-      if (!c.bytes.empty()) copies[a] = {c.bytes.data(), c.bytes.size()};
-      else if (!c.floats.empty()) copies[a] = {c.floats.data(), c.floats.size() * sizeof(float)};
-    }
-    uint64_t last = index_type != 0 ? uint64_t(indices.empty() ? 0 : *std::max_element(indices.begin(), indices.end()))
-                                    : uint64_t(first) + count - 1;
-    if (!client_arrays_allow(command.resolve, last, copies, kArrayCount)) {
-      glPopClientAttrib();
-      client_arrays_changed();
-      return true;
-    }
-  }
-  if (index_type != 0)
-    glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, indices.data());
-  else
-    glDrawArrays(mode, GLint(first), GLsizei(count));
   glPopClientAttrib();
   client_arrays_changed();
   return true;

@@ -8,7 +8,7 @@
 // leaves GL's old pointer, size and type, and only GL knows. It is read once
 // after each change and kept per GL context, because glArrayElement runs
 // between glBegin and glEnd, where GL answers no query.
-#include "commands/passthrough_arrays.h"
+#include "commands/passthrough_kept_arrays.h"
 #include <cstdlib>
 #include <cstring>
 #include "commands/extensions.h"
@@ -160,12 +160,8 @@ Snapshot& current_snapshot() {
   return *slot;
 }
 
-// One value of GL state, or -1 when GL gives none (between glBegin and glEnd).
-GLint query(GLenum pname) {
-  GLint value = -1;
-  glGetIntegerv(pname, &value);
-  return value;
-}
+// What a state query leaves when GL gives no answer (between glBegin and glEnd).
+constexpr GLint kNoAnswer = -1;
 
 int gl_version() {
   const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -178,12 +174,12 @@ int gl_version() {
 
 // Appends the array if GL has it enabled; false when GL gives no answer.
 bool read_array(const ArrayQueries& q, Snapshot& s) {
-  GLint enabled = query(q.capability);
+  GLint enabled = gl_integer_or(q.capability, kNoAnswer);
   if (enabled < 0) return false;
   if (!enabled) return true;
-  GLint size = q.size ? query(q.size) : q.fixed_size;
-  GLint type = q.type ? query(q.type) : 0;
-  GLint stride = query(q.stride);
+  GLint size = q.size ? gl_integer_or(q.size, kNoAnswer) : q.fixed_size;
+  GLint type = q.type ? gl_integer_or(q.type, kNoAnswer) : 0;
+  GLint stride = gl_integer_or(q.stride, kNoAnswer);
   if (size < 0 || type < 0 || stride < 0) return false;
   GLvoid* pointer = nullptr;
   glGetPointerv(q.pointer, &pointer);
@@ -208,8 +204,9 @@ bool read_snapshot(Snapshot& s) {
   if (!select_unit) {
     if (!read_array(kTexCoordArray, s)) return false;
   } else {
-    GLint active = query(GL_CLIENT_ACTIVE_TEXTURE);
-    GLint units = query(version >= 20 ? GL_MAX_TEXTURE_COORDS : GL_MAX_TEXTURE_UNITS);
+    GLint active = gl_integer_or(GL_CLIENT_ACTIVE_TEXTURE, kNoAnswer);
+    GLenum units_query = version >= 20 ? GL_MAX_TEXTURE_COORDS : GL_MAX_TEXTURE_UNITS;
+    GLint units = gl_integer_or(units_query, kNoAnswer);
     if (active < 0 || units < 1) return false;
     if (units > kMaxTextureUnits) units = kMaxTextureUnits;
     bool ok = true;
