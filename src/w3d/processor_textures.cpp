@@ -133,9 +133,7 @@ void w3d_create_texture(const CommandView& view, uint32_t* result) {
   uint32_t palette_address = view.word(W3dCreateTexture::kPalette);
   const W3dTextureFormat& format = w3d_texture_format(format_number);
 
-  flush_batch();
   glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
-  flush_batch();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
   uint32_t name = 0;
