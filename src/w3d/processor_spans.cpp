@@ -1,7 +1,7 @@
 #include "w3d/processor_spans.h"
 #include <algorithm>
-#include <cstring>
 #include <vector>
+#include "common/be.h"
 #include "common/gl.h"
 #include "common/protocol.h"
 #include "host/context.h"
@@ -73,11 +73,7 @@ void w3d_read_depth_span(const CommandView& view, uint32_t*) {
     auto* out = static_cast<uint8_t*>(resolve_range(view.resolve, address, 8));
     if (!out) continue;
     double d = depths[k];
-    double z = d + d - 1.0;
-    uint64_t bits;
-    std::memcpy(&bits, &z, 8);
-    store_be32(out, uint32_t(bits >> 32));
-    store_be32(out + 4, uint32_t(bits));
+    store_be_f64(out, d + d - 1.0);
   }
 }
 
