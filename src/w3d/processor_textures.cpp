@@ -250,6 +250,8 @@ void upload_swapped_sub_image(const CommandView& view, const SubImage& s,
                    format.gl_type, swapped.data());
 }
 
+// Runs with the pending batch drawn (the row of 0x8015 says so), so the
+// pixel-store calls here need no draw of their own.
 void upload_sub_image(const CommandView& view, const SubImage& s) {
   const W3dTextureFormat& format = w3d_texture_format(s.format);
   // A texture once loaded with a palette keeps expanding through it.
@@ -275,28 +277,19 @@ void upload_sub_image(const CommandView& view, const SubImage& s) {
   // past its end: its bytes are swapped here instead.
   if (format.swap && row_length_set && s.row_bytes / b < uint32_t(std::max(s.width, 0)) &&
       s.height > 0) {
-    flush_batch();
     glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
     upload_swapped_sub_image(view, s, format);
-    flush_batch();
     glPixelStorei(GL_UNPACK_SWAP_BYTES, 1);
     return;
   }
 
-  flush_batch();
   glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
-  if (row_length_set) {
-    flush_batch();
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(s.row_bytes / b));
-  }
+  if (row_length_set) glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(s.row_bytes / b));
   if (const void* pixels =
           guest_image(view.resolve, s.texels, current_unpack_state(), s.width, s.height, b))
     tex_sub_image_2d(GL_TEXTURE_2D, 0, s.x, s.y, s.width, s.height, format.gl_format,
                      format.gl_type, pixels);
-  if (row_length_set) {
-    flush_batch();
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  }
+  if (row_length_set) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 }  // namespace
