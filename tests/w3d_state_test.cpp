@@ -1,6 +1,7 @@
 // The W3D state commands: table values reaching GL or the renderer, and
 // operands past their table changing nothing.
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -177,6 +178,71 @@ TEST_F(W3dState, DepthWriteSwitchDrawsThePendingBatchFirst) {
   flush_batch();
   EXPECT_NEAR(rt::depth_at(4, 4), 0.5f, 1e-6);
   EXPECT_EQ(rt::depth_at(14, 4), 1.0f);
+}
+
+// Which commands draw the pending batch: every state, texture and span
+// command that changes something, and none that an operand stops. Some
+// have the dispatcher draw it, others draw it themselves once their
+// operands are known; either way the batch is gone before GL changes.
+TEST_F(W3dState, CommandsThatChangeStateDrawThePendingBatch) {
+  struct Case {
+    uint32_t opcode;
+    std::vector<uint32_t> args;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {kW3dInitShading, {}, true},
+      {kW3dSetState, {kW3dStateDepthWrites, 1}, true},
+      {kW3dSetState, {kW3dStateBlending, 1}, true},
+      {kW3dSetState, {0x900, 1}, false},
+      {kW3dBlendFunc, {7, 8}, true},
+      {kW3dBlendFunc, {7, 16}, false},
+      {kW3dAlphaFunc, {5, f(0.5f)}, true},
+      {kW3dAlphaFunc, {9, f(0.5f)}, false},
+      {kW3dFog, {5, f(1), f(3), f(0.125f), 0, 0, 0}, true},  // a mode past the table sets the rest
+      {kW3dDepthFunc, {3}, true},
+      {kW3dDepthFunc, {9}, false},
+      {kW3dLogicOp, {7}, true},
+      {kW3dLogicOp, {17}, false},
+      {kW3dColorMask, {1, 1, 1, 1}, true},
+      {kW3dCurrentColor, {f(1), f(1), f(1), f(1)}, false},
+      {kW3dScissor, {0, 0, 64, 64}, true},
+      {kW3dClearColor, {0, 0, 0, 0}, true},
+      {kW3dClearDepth, {}, true},
+      {kW3dCreateTexture, {6, 2, 2, 0, 0}, true},
+      {kW3dDeleteTexture, {0x7777}, true},
+      {kW3dDeleteTexture, {0}, false},
+      {kW3dTextureFilter, {0, GL_LINEAR, GL_LINEAR}, true},
+      {kW3dTextureEnv, {0, 0, 0, 0, 0, 0}, true},  // mode 0 still binds
+      {kW3dTextureWrap, {0, 0, 0, 0, 0, 0, 0}, true},
+      {kW3dUpdateTexture, {0, 6, 0, 0, 0, 0, 0, 0, 0}, true},
+      {kW3dPointSize, {f(1)}, true},
+      {kW3dLineWidth, {f(1)}, true},
+      {kW3dReadDepthSpan, {0, 0, 1, 0}, true},
+      {kW3dReadDepthSpan, {0, 0, 0, 0}, false},
+      {kW3dWriteDepthSpan, {0, 0, 1, 0, 0}, true},
+      {kW3dWriteDepthSpan, {0, 0, 0, 0, 0}, false},
+      {kW3dStencilFunc, {8, 3, 0x0F}, true},
+      {kW3dStencilFunc, {9, 3, 0x0F}, false},
+      {kW3dStencilOp, {0, 3, 6}, true},
+      {kW3dStencilOp, {0, 3, 7}, false},
+      {kW3dStencilMask, {0xFF}, true},
+      {kW3dClearStencil, {0}, true},
+      {kW3dReadStencilSpan, {0, 0, 1, 0}, true},
+      {kW3dReadStencilSpan, {0, 0, 65537, 0}, false},
+      {kW3dWriteStencilBlock, {0, 0, 1, 1, 1, 0, 0}, true},
+      {kW3dWriteStencilBlock, {0, 0, 1, 1, 3, 0, 0}, false},
+      {kW3dChromaKey, {0, 0, 0, 1}, true},
+      {kW3dChromaKey, {0, 0, 0, 4}, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    rt::draw_rect(0, 0, 4, 4);
+    ASSERT_FALSE(r().batch.empty());
+    ASSERT_TRUE(run(c.opcode, c.args)) << "case " << i;
+    EXPECT_EQ(r().batch.empty(), c.drawn) << "case " << i << ", opcode " << std::hex << c.opcode;
+    flush_batch();
+  }
 }
 
 TEST_F(W3dState, RendererStateCommands) {

@@ -390,6 +390,88 @@ bool map_points(const CommandView& command, const ExtentRule& rule, uint32_t dim
   return true;
 }
 
+// A GLsizei argument; GL refuses a negative one.
+bool count_argument(uint32_t word, uint64_t& count) {
+  int32_t n = int32_t(word);
+  if (n < 0) return false;
+  count = uint64_t(n);
+  return true;
+}
+
+// The current size of the pixel map named in args[0].
+bool pixel_map_size(const CommandView& command, const ExtentRule& rule, uint64_t& count) {
+  GLenum map = command.word(rule.args[0]);
+  if (map < GL_PIXEL_MAP_I_TO_I || map > GL_PIXEL_MAP_A_TO_A) return false;
+  GLint size = gl_integer(map - GL_PIXEL_MAP_I_TO_I + GL_PIXEL_MAP_I_TO_I_SIZE);
+  if (size < 0) return false;
+  count = uint64_t(size);
+  return true;
+}
+
+// The number of values behind a pointer whose extent is counted in values of
+// rule.value_bytes each.
+bool value_count(const CommandView& command, const ExtentRule& rule, uint64_t& count) {
+  switch (rule.kind) {
+    case ExtentKind::kFixed:
+      count = rule.count;
+      return true;
+    case ExtentKind::kCountWord:
+      return count_argument(command.word(rule.args[0]), count);
+    case ExtentKind::kByPname:
+      count = count_of(kPnameTables[rule.count], command.word(rule.args[0]));
+      return true;
+    case ExtentKind::kGetState:
+      // A name outside the table is refused: GL never sees it.
+      count = state_value_count(command.word(rule.args[0]));
+      return count != 0;
+    case ExtentKind::kPixelMapValues:
+      return pixel_map_size(command, rule, count);
+    case ExtentKind::kMap1:
+      return map_points(command, rule, 1, count);
+    case ExtentKind::kMap2:
+      return map_points(command, rule, 2, count);
+    case ExtentKind::kGetMap:
+      return get_map_values(command, rule, count);
+    default:
+      return false;  // an extent not counted in values
+  }
+}
+
+// glCallLists and glDrawElements: args[0] list names or indices of the type
+// in args[1].
+bool typed_list_bytes(const CommandView& command, const ExtentRule& rule, uint64_t& bytes) {
+  uint64_t count;
+  if (!count_argument(command.word(rule.args[0]), count)) return false;
+  GLenum type = command.word(rule.args[1]);
+  uint32_t type_bytes =
+      rule.kind == ExtentKind::kCallLists ? call_list_type_bytes(type) : index_type_bytes(type);
+  return type_bytes != 0 && checked_mul(count, type_bytes, bytes);
+}
+
+// A client image: width args[0], height args[1] (no parameter: one row),
+// format args[2], type args[3], through the unpack or pack settings.
+bool pixel_image_bytes(const CommandView& command, const ExtentRule& rule, uint64_t& bytes) {
+  auto arg = [&](int i) { return command.word(rule.args[i]); };
+  const PixelStore& store = rule.kind == ExtentKind::kImagePack ? kPack : kUnpack;
+  return client_image_bytes(store, int32_t(arg(0)), rule.args[1] ? int32_t(arg(1)) : 1, 1, arg(2),
+                            arg(3), false, bytes);
+}
+
+// A bitmap of width args[0] and height args[1], or a fixed square of
+// rule.count, through the unpack or pack settings.
+bool bitmap_bytes(const CommandView& command, const ExtentRule& rule, uint64_t& bytes) {
+  int64_t width = rule.count, height = rule.count;
+  if (!rule.count) {
+    width = int32_t(command.word(rule.args[0]));
+    height = int32_t(command.word(rule.args[1]));
+    if (width < 0 || height < 0) return false;
+  }
+  Layout layout;
+  if (!read_layout(rule.kind == ExtentKind::kBitmapPack ? kPack : kUnpack, false, layout))
+    return false;
+  return image_bytes(layout, uint64_t(width), uint64_t(height), 1, true, 0, bytes);
+}
+
 }  // namespace
 
 uint32_t state_value_count(GLenum pname) {
@@ -399,72 +481,34 @@ uint32_t state_value_count(GLenum pname) {
 }
 
 bool pointer_extent(const CommandView& command, const ExtentRule& rule, uint64_t& bytes) {
-  uint64_t count = 0;
-  auto arg = [&](int i) { return command.word(rule.args[i]); };
   switch (rule.kind) {
     case ExtentKind::kFixed:
-      count = rule.count;
-      break;
     case ExtentKind::kCountWord:
-    case ExtentKind::kCallLists:
-    case ExtentKind::kIndices: {
-      int32_t n = int32_t(arg(0));
-      if (n < 0) return false;
-      count = uint64_t(n);
-      if (rule.kind == ExtentKind::kCallLists || rule.kind == ExtentKind::kIndices) {
-        uint32_t type_bytes = rule.kind == ExtentKind::kCallLists ? call_list_type_bytes(arg(1))
-                                                                   : index_type_bytes(arg(1));
-        if (type_bytes == 0) return false;
-        return checked_mul(count, type_bytes, bytes);
-      }
-      break;
-    }
     case ExtentKind::kByPname:
-      count = count_of(kPnameTables[rule.count], arg(0));
-      break;
     case ExtentKind::kGetState:
-      // A name outside the table is refused: GL never sees it.
-      count = state_value_count(arg(0));
-      if (count == 0) return false;
-      break;
-    case ExtentKind::kPixelMapValues: {
-      GLenum map = arg(0);
-      if (map < GL_PIXEL_MAP_I_TO_I || map > GL_PIXEL_MAP_A_TO_A) return false;
-      GLint size = gl_integer(map - GL_PIXEL_MAP_I_TO_I + GL_PIXEL_MAP_I_TO_I_SIZE);
-      if (size < 0) return false;
-      count = uint64_t(size);
-      break;
-    }
+    case ExtentKind::kPixelMapValues:
     case ExtentKind::kMap1:
     case ExtentKind::kMap2:
-      if (!map_points(command, rule, rule.kind == ExtentKind::kMap1 ? 1 : 2, count)) return false;
-      break;
-    case ExtentKind::kGetMap:
-      if (!get_map_values(command, rule, count)) return false;
-      break;
+    case ExtentKind::kGetMap: {
+      uint64_t count;
+      return value_count(command, rule, count) && checked_mul(count, rule.value_bytes, bytes);
+    }
+    case ExtentKind::kCallLists:
+    case ExtentKind::kIndices:
+      return typed_list_bytes(command, rule, bytes);
     case ExtentKind::kImageUnpack:
     case ExtentKind::kImagePack:
-      return client_image_bytes(rule.kind == ExtentKind::kImagePack ? kPack : kUnpack, int32_t(arg(0)),
-                                rule.args[1] ? int32_t(arg(1)) : 1, 1, arg(2), arg(3), false, bytes);
+      return pixel_image_bytes(command, rule, bytes);
     case ExtentKind::kTexImagePack:
       return texture_level_bytes(command, rule, bytes);
     case ExtentKind::kBitmapUnpack:
-    case ExtentKind::kBitmapPack: {
-      int64_t width = rule.count, height = rule.count;
-      if (!rule.count) {
-        width = int32_t(arg(0));
-        height = int32_t(arg(1));
-        if (width < 0 || height < 0) return false;
-      }
-      Layout layout;
-      if (!read_layout(rule.kind == ExtentKind::kBitmapPack ? kPack : kUnpack, false, layout)) return false;
-      return image_bytes(layout, uint64_t(width), uint64_t(height), 1, true, 0, bytes);
-    }
+    case ExtentKind::kBitmapPack:
+      return bitmap_bytes(command, rule, bytes);
     case ExtentKind::kKeptArray:
     case ExtentKind::kOwnHandler:
       return bytes = 0, true;
   }
-  return checked_mul(count, rule.value_bytes, bytes);
+  return false;
 }
 
 PointerArgument resolve_pointer_argument(const CommandView& command, uint32_t word_index) {

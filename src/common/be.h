@@ -20,12 +20,6 @@ inline float bits_to_f32(uint32_t bits) {
   return f;
 }
 
-inline uint32_t f32_to_bits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
-}
-
 inline float load_be_f32(const void* p) { return bits_to_f32(load_be32(p)); }
 
 // A double travels as its high word followed by its low word.
@@ -41,12 +35,6 @@ inline double load_be_f64(const void* p) {
   return words_to_f64(load_be32(b), load_be32(b + 4));
 }
 
-inline void store_be16(void* p, uint16_t v) {
-  uint8_t* b = static_cast<uint8_t*>(p);
-  b[0] = uint8_t(v >> 8);
-  b[1] = uint8_t(v);
-}
-
 inline void store_be32(void* p, uint32_t v) {
   uint8_t* b = static_cast<uint8_t*>(p);
   b[0] = uint8_t(v >> 24);
@@ -55,4 +43,11 @@ inline void store_be32(void* p, uint32_t v) {
   b[3] = uint8_t(v);
 }
 
-inline void store_be_f32(void* p, float f) { store_be32(p, f32_to_bits(f)); }
+// High word first, as a double travels.
+inline void store_be_f64(void* p, double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  uint8_t* b = static_cast<uint8_t*>(p);
+  store_be32(b, uint32_t(bits >> 32));
+  store_be32(b + 4, uint32_t(bits));
+}

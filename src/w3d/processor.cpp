@@ -22,7 +22,10 @@ const W3dCommand* accepted(const CommandView& view) {
 bool execute_w3d_command(const CommandView& view, uint32_t* result) {
   *result = 0;
   const W3dCommand* command = accepted(view);
-  if (command) command->handler(view, result);
+  if (command) {
+    if (command->draws_batch_first) flush_batch();
+    command->handler(view, result);
+  }
   if (w3d_command_traced(view.opcode()))
     write_log_line(format_w3d_trace_line(view, *result, command != nullptr).c_str());
   return command != nullptr;

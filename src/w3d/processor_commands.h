@@ -1,7 +1,8 @@
 // The W3D command table: one row per opcode, in opcode order, with the
-// command's name, its word count (or record rule), its handler and whether
-// the texture trace covers it. Adding a command is adding a row here and its
-// operand words in common/protocol.h.
+// command's name, its word count (or record rule), its handler, whether the
+// texture trace covers it and whether it draws the pending batch first.
+// Adding a command is adding a row here and its operand words in
+// common/protocol.h.
 #pragma once
 #include <cstdint>
 #include "commands/command_view.h"
@@ -23,49 +24,66 @@ struct W3dCommand {
   uint8_t record_count_word;
   // Traced under VELLORAN_TRACE in every buffer, not only in a traced frame.
   bool texture_trace;
+  // The dispatcher draws the pending batch before the handler runs.
+  bool draws_batch_first;
   W3dHandler handler;
 };
 
-#define VL_W3D_FIXED(opcode, handler, words, texture_trace) \
-  W3dCommand { opcode, #handler, words, 0, texture_trace, handler }
+// What a row says besides its words and handler.
+enum W3dRowFlag : uint8_t {
+  kPlain = 0,
+  kTextureTrace = 1,
+  // The command changes state on every execution, whatever its operands, so
+  // batched primitives must be drawn before it. Its handler adds no vertices:
+  // the batch stays empty until the handler returns. A command that changes
+  // state only for some operands (a number inside its table, one state bit,
+  // a span count in range) draws the batch itself once it knows.
+  kDrawsBatchFirst = 2,
+};
+
+#define VL_W3D_FIXED(opcode, handler, words, flags)                                     \
+  W3dCommand {                                                                          \
+    opcode, #handler, words::kWords, 0, ((flags)&kTextureTrace) != 0,                   \
+        ((flags)&kDrawsBatchFirst) != 0, handler                                        \
+  }
 #define VL_W3D_RECORDS(opcode, handler, words) \
-  W3dCommand { opcode, #handler, words::kFirstRecord, words::kRecordCount, false, handler }
+  W3dCommand { opcode, #handler, words::kFirstRecord, words::kRecordCount, false, false, handler }
 
 inline constexpr W3dCommand kW3dCommands[] = {
-    VL_W3D_FIXED(kW3dInitShading, w3d_init_shading, W3dInitShading::kWords, false),
-    VL_W3D_FIXED(kW3dBegin, w3d_begin, W3dBegin::kWords, false),
+    VL_W3D_FIXED(kW3dInitShading, w3d_init_shading, W3dInitShading, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dBegin, w3d_begin, W3dBegin, kPlain),
     VL_W3D_RECORDS(kW3dVertices, w3d_vertices, W3dVertices),
-    VL_W3D_FIXED(kW3dEnd, w3d_end, W3dEnd::kWords, false),
-    VL_W3D_FIXED(kW3dSetState, w3d_set_state, W3dSetState::kWords, false),
-    VL_W3D_FIXED(kW3dBlendFunc, w3d_blend_func, W3dBlendFunc::kWords, false),
-    VL_W3D_FIXED(kW3dAlphaFunc, w3d_alpha_func, W3dAlphaFunc::kWords, false),
-    VL_W3D_FIXED(kW3dFog, w3d_fog, W3dFog::kWords, false),
-    VL_W3D_FIXED(kW3dDepthFunc, w3d_depth_func, W3dDepthFunc::kWords, false),
-    VL_W3D_FIXED(kW3dLogicOp, w3d_logic_op, W3dLogicOp::kWords, false),
-    VL_W3D_FIXED(kW3dColorMask, w3d_color_mask, W3dColorMask::kWords, false),
-    VL_W3D_FIXED(kW3dCurrentColor, w3d_current_color, W3dCurrentColor::kWords, false),
-    VL_W3D_FIXED(kW3dScissor, w3d_scissor, W3dScissor::kWords, false),
-    VL_W3D_FIXED(kW3dClearColor, w3d_clear_color, W3dClearColor::kWords, false),
-    VL_W3D_FIXED(kW3dClearDepth, w3d_clear_depth, W3dClearDepth::kWords, false),
+    VL_W3D_FIXED(kW3dEnd, w3d_end, W3dEnd, kPlain),
+    VL_W3D_FIXED(kW3dSetState, w3d_set_state, W3dSetState, kPlain),
+    VL_W3D_FIXED(kW3dBlendFunc, w3d_blend_func, W3dBlendFunc, kPlain),
+    VL_W3D_FIXED(kW3dAlphaFunc, w3d_alpha_func, W3dAlphaFunc, kPlain),
+    VL_W3D_FIXED(kW3dFog, w3d_fog, W3dFog, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dDepthFunc, w3d_depth_func, W3dDepthFunc, kPlain),
+    VL_W3D_FIXED(kW3dLogicOp, w3d_logic_op, W3dLogicOp, kPlain),
+    VL_W3D_FIXED(kW3dColorMask, w3d_color_mask, W3dColorMask, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dCurrentColor, w3d_current_color, W3dCurrentColor, kPlain),
+    VL_W3D_FIXED(kW3dScissor, w3d_scissor, W3dScissor, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dClearColor, w3d_clear_color, W3dClearColor, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dClearDepth, w3d_clear_depth, W3dClearDepth, kDrawsBatchFirst),
     VL_W3D_RECORDS(kW3dPrimitive, w3d_primitive, W3dPrimitive),
-    VL_W3D_FIXED(kW3dCreateTexture, w3d_create_texture, W3dCreateTexture::kWords, true),
-    VL_W3D_FIXED(kW3dDeleteTexture, w3d_delete_texture, W3dDeleteTexture::kWords, true),
-    VL_W3D_FIXED(kW3dTextureFilter, w3d_texture_filter, W3dTextureFilter::kWords, true),
-    VL_W3D_FIXED(kW3dTextureEnv, w3d_texture_env, W3dTextureEnv::kWords, true),
-    VL_W3D_FIXED(kW3dTextureWrap, w3d_texture_wrap, W3dTextureWrap::kWords, true),
-    VL_W3D_FIXED(kW3dUpdateTexture, w3d_update_texture, W3dUpdateTexture::kWords, true),
-    VL_W3D_FIXED(kW3dDrawArrays, w3d_draw_arrays, W3dDrawArrays::kWords, false),
-    VL_W3D_FIXED(kW3dPointSize, w3d_point_size, W3dPointSize::kWords, false),
-    VL_W3D_FIXED(kW3dLineWidth, w3d_line_width, W3dLineWidth::kWords, false),
-    VL_W3D_FIXED(kW3dReadDepthSpan, w3d_read_depth_span, W3dReadDepthSpan::kWords, false),
-    VL_W3D_FIXED(kW3dWriteDepthSpan, w3d_write_depth_span, W3dWriteDepthSpan::kWords, false),
-    VL_W3D_FIXED(kW3dStencilFunc, w3d_stencil_func, W3dStencilFunc::kWords, false),
-    VL_W3D_FIXED(kW3dStencilOp, w3d_stencil_op, W3dStencilOp::kWords, false),
-    VL_W3D_FIXED(kW3dStencilMask, w3d_stencil_mask, W3dStencilMask::kWords, false),
-    VL_W3D_FIXED(kW3dClearStencil, w3d_clear_stencil, W3dClearStencil::kWords, false),
-    VL_W3D_FIXED(kW3dReadStencilSpan, w3d_read_stencil_span, W3dReadStencilSpan::kWords, false),
-    VL_W3D_FIXED(kW3dWriteStencilBlock, w3d_write_stencil_block, W3dWriteStencilBlock::kWords, false),
-    VL_W3D_FIXED(kW3dChromaKey, w3d_chroma_key, W3dChromaKey::kWords, true),
+    VL_W3D_FIXED(kW3dCreateTexture, w3d_create_texture, W3dCreateTexture, kTextureTrace | kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dDeleteTexture, w3d_delete_texture, W3dDeleteTexture, kTextureTrace),
+    VL_W3D_FIXED(kW3dTextureFilter, w3d_texture_filter, W3dTextureFilter, kTextureTrace | kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dTextureEnv, w3d_texture_env, W3dTextureEnv, kTextureTrace | kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dTextureWrap, w3d_texture_wrap, W3dTextureWrap, kTextureTrace | kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dUpdateTexture, w3d_update_texture, W3dUpdateTexture, kTextureTrace | kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dDrawArrays, w3d_draw_arrays, W3dDrawArrays, kPlain),
+    VL_W3D_FIXED(kW3dPointSize, w3d_point_size, W3dPointSize, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dLineWidth, w3d_line_width, W3dLineWidth, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dReadDepthSpan, w3d_read_depth_span, W3dReadDepthSpan, kPlain),
+    VL_W3D_FIXED(kW3dWriteDepthSpan, w3d_write_depth_span, W3dWriteDepthSpan, kPlain),
+    VL_W3D_FIXED(kW3dStencilFunc, w3d_stencil_func, W3dStencilFunc, kPlain),
+    VL_W3D_FIXED(kW3dStencilOp, w3d_stencil_op, W3dStencilOp, kPlain),
+    VL_W3D_FIXED(kW3dStencilMask, w3d_stencil_mask, W3dStencilMask, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dClearStencil, w3d_clear_stencil, W3dClearStencil, kDrawsBatchFirst),
+    VL_W3D_FIXED(kW3dReadStencilSpan, w3d_read_stencil_span, W3dReadStencilSpan, kPlain),
+    VL_W3D_FIXED(kW3dWriteStencilBlock, w3d_write_stencil_block, W3dWriteStencilBlock, kPlain),
+    VL_W3D_FIXED(kW3dChromaKey, w3d_chroma_key, W3dChromaKey, kTextureTrace),
 };
 
 #undef VL_W3D_FIXED

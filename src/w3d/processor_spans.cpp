@@ -1,8 +1,9 @@
 #include "w3d/processor_spans.h"
 #include <algorithm>
-#include <cstring>
 #include <vector>
+#include "common/be.h"
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "host/context.h"
 #include "w3d/processor_memory.h"
 #include "w3d/processor_pixel_store.h"
@@ -59,10 +60,10 @@ bool masked_out(AddressResolver resolve, uint32_t mask, uint32_t i) {
 
 // Depths come back as z in -1..1, the inverse of the span write.
 void w3d_read_depth_span(const CommandView& view, uint32_t*) {
-  int32_t x = int32_t(view.word(1));
-  int32_t y = int32_t(view.word(2));
-  uint32_t n = view.word(3);
-  uint32_t results = view.word(4);
+  int32_t x = int32_t(view.word(W3dReadDepthSpan::kX));
+  int32_t y = int32_t(view.word(W3dReadDepthSpan::kY));
+  uint32_t n = view.word(W3dReadDepthSpan::kCount);
+  uint32_t results = view.word(W3dReadDepthSpan::kResults);
   if (!span_count_ok(n)) return;
   std::vector<float> depths;
   const SpanPart part = read_row(x, y, n, GL_DEPTH_COMPONENT, GL_FLOAT, depths);
@@ -72,19 +73,15 @@ void w3d_read_depth_span(const CommandView& view, uint32_t*) {
     auto* out = static_cast<uint8_t*>(resolve_range(view.resolve, address, 8));
     if (!out) continue;
     double d = depths[k];
-    double z = d + d - 1.0;
-    uint64_t bits;
-    std::memcpy(&bits, &z, 8);
-    store_be32(out, uint32_t(bits >> 32));
-    store_be32(out + 4, uint32_t(bits));
+    store_be_f64(out, d + d - 1.0);
   }
 }
 
 void w3d_read_stencil_span(const CommandView& view, uint32_t*) {
-  int32_t x = int32_t(view.word(1));
-  int32_t y = int32_t(view.word(2));
-  uint32_t n = view.word(3);
-  uint32_t results = view.word(4);
+  int32_t x = int32_t(view.word(W3dReadStencilSpan::kX));
+  int32_t y = int32_t(view.word(W3dReadStencilSpan::kY));
+  uint32_t n = view.word(W3dReadStencilSpan::kCount);
+  uint32_t results = view.word(W3dReadStencilSpan::kResults);
   if (!span_count_ok(n)) return;
   std::vector<uint32_t> values;
   const SpanPart part = read_row(x, y, n, GL_STENCIL_INDEX, GL_UNSIGNED_INT, values);
@@ -93,11 +90,11 @@ void w3d_read_stencil_span(const CommandView& view, uint32_t*) {
 }
 
 void w3d_write_depth_span(const CommandView& view, uint32_t*) {
-  uint32_t x = view.word(1);
-  uint32_t y = view.word(2);
-  uint32_t n = view.word(3);
-  uint32_t depths = view.word(4);
-  uint32_t mask = view.word(5);
+  uint32_t x = view.word(W3dWriteDepthSpan::kX);
+  uint32_t y = view.word(W3dWriteDepthSpan::kY);
+  uint32_t n = view.word(W3dWriteDepthSpan::kCount);
+  uint32_t depths = view.word(W3dWriteDepthSpan::kDepths);
+  uint32_t mask = view.word(W3dWriteDepthSpan::kMask);
   if (!span_count_ok(n)) return;
   std::vector<float> points;
   points.reserve(3 * size_t(n));
@@ -113,13 +110,13 @@ void w3d_write_depth_span(const CommandView& view, uint32_t*) {
 
 // One row of mask bytes applies to every row of the block.
 void w3d_write_stencil_block(const CommandView& view, uint32_t*) {
-  uint32_t x = view.word(1);
-  uint32_t y = view.word(2);
-  uint32_t width = view.word(3);
-  uint32_t height = view.word(4);
-  uint32_t size = view.word(5);
-  uint32_t values_address = view.word(6);
-  uint32_t mask = view.word(7);
+  uint32_t x = view.word(W3dWriteStencilBlock::kX);
+  uint32_t y = view.word(W3dWriteStencilBlock::kY);
+  uint32_t width = view.word(W3dWriteStencilBlock::kWidth);
+  uint32_t height = view.word(W3dWriteStencilBlock::kHeight);
+  uint32_t size = view.word(W3dWriteStencilBlock::kValueSize);
+  uint32_t values_address = view.word(W3dWriteStencilBlock::kValues);
+  uint32_t mask = view.word(W3dWriteStencilBlock::kMask);
   if ((size != 1 && size != 2 && size != 4) || height == 0 ||
       uint64_t(width) * uint64_t(height) > kW3dMaxStencilBlock)
     return;

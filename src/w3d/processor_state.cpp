@@ -107,7 +107,6 @@ void w3d_logic_op(const CommandView& view, uint32_t*) {
 
 // Only the low byte of each word counts, so 0x100 blocks its channel.
 void w3d_color_mask(const CommandView& view, uint32_t*) {
-  flush_batch();
   glColorMask((view.word(W3dColorMask::kRed) & 0xFF) != 0, (view.word(W3dColorMask::kGreen) & 0xFF) != 0,
               (view.word(W3dColorMask::kBlue) & 0xFF) != 0, (view.word(W3dColorMask::kAlpha) & 0xFF) != 0);
 }
@@ -119,7 +118,6 @@ void w3d_current_color(const CommandView& view, uint32_t*) {
 }
 
 void w3d_scissor(const CommandView& view, uint32_t*) {
-  flush_batch();
   glScissor(int32_t(view.word(W3dScissor::kX)), int32_t(view.word(W3dScissor::kY)),
             int32_t(view.word(W3dScissor::kWidth)), int32_t(view.word(W3dScissor::kHeight)));
 }
@@ -127,26 +125,21 @@ void w3d_scissor(const CommandView& view, uint32_t*) {
 // 0xAARRGGBB; the clear colour stays set after the clear.
 void w3d_clear_color(const CommandView& view, uint32_t*) {
   uint32_t color = view.word(W3dClearColor::kColor);
-  flush_batch();
   glClearColor(channel(color, 16), channel(color, 8), channel(color, 0), channel(color, 24));
-  flush_batch();
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void w3d_clear_depth(const CommandView&, uint32_t*) {
-  flush_batch();
   glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void w3d_point_size(const CommandView& view, uint32_t*) {
   float size = w3d_at_least_one(view.f32(W3dPointSize::kSize));
-  flush_batch();
   glPointSize(size);
 }
 
 void w3d_line_width(const CommandView& view, uint32_t*) {
   float width = w3d_at_least_one(view.f32(W3dLineWidth::kWidth));
-  flush_batch();
   glLineWidth(width);
 }
 
@@ -168,13 +161,10 @@ void w3d_stencil_op(const CommandView& view, uint32_t*) {
 }
 
 void w3d_stencil_mask(const CommandView& view, uint32_t*) {
-  flush_batch();
   glStencilMask(view.word(W3dStencilMask::kMask));
 }
 
 void w3d_clear_stencil(const CommandView& view, uint32_t*) {
-  flush_batch();
   glClearStencil(int32_t(view.word(W3dClearStencil::kValue)));
-  flush_batch();
   glClear(GL_STENCIL_BUFFER_BIT);
 }

@@ -1,5 +1,8 @@
 // The W3D state commands: capabilities, blending, tests, masks, clears,
-// point size and line width, and the current colour.
+// point size and line width, and the current colour. GL's own state changes
+// only with the pending batch drawn: by the dispatcher for the commands whose
+// row in processor_commands.h says so, here, once the operands are known, for
+// the commands that some operands stop.
 #pragma once
 #include <cstdint>
 #include "commands/command_view.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "w3d/processor_memory.h"
 #include "w3d/processor_pixel_store.h"
 #include "w3d/processor_tables.h"
@@ -125,16 +126,14 @@ std::vector<uint8_t> expand_indexed_texels(const CommandView& view,
 }
 
 void w3d_create_texture(const CommandView& view, uint32_t* result) {
-  uint32_t format_number = view.word(1);
-  int32_t width = int32_t(view.word(2));
-  int32_t height = int32_t(view.word(3));
-  uint32_t texels = view.word(4);
-  uint32_t palette_address = view.word(5);
+  uint32_t format_number = view.word(W3dCreateTexture::kFormat);
+  int32_t width = int32_t(view.word(W3dCreateTexture::kWidth));
+  int32_t height = int32_t(view.word(W3dCreateTexture::kHeight));
+  uint32_t texels = view.word(W3dCreateTexture::kTexels);
+  uint32_t palette_address = view.word(W3dCreateTexture::kPalette);
   const W3dTextureFormat& format = w3d_texture_format(format_number);
 
-  flush_batch();
   glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
-  flush_batch();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
   uint32_t name = 0;
@@ -167,42 +166,49 @@ void w3d_create_texture(const CommandView& view, uint32_t* result) {
 }
 
 void w3d_delete_texture(const CommandView& view, uint32_t*) {
-  uint32_t name = view.word(1);
+  uint32_t name = view.word(W3dDeleteTexture::kTexture);
   if (name != 0) delete_textures(1, &name);
 }
 
 // Filters are GL values, passed on unchecked.
 void w3d_texture_filter(const CommandView& view, uint32_t*) {
-  bind_texture(GL_TEXTURE_2D, view.word(1));
-  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, int32_t(view.word(2)));
-  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, int32_t(view.word(3)));
+  bind_texture(GL_TEXTURE_2D, view.word(W3dTextureFilter::kTexture));
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  int32_t(view.word(W3dTextureFilter::kMinFilter)));
+  tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                  int32_t(view.word(W3dTextureFilter::kMagFilter)));
 }
 
 // The mode and colour are the renderer's, not the texture's: they apply to
 // every texture drawn afterwards.
 void w3d_texture_env(const CommandView& view, uint32_t*) {
-  bind_texture(GL_TEXTURE_2D, view.word(1));
+  bind_texture(GL_TEXTURE_2D, view.word(W3dTextureEnv::kTexture));
   uint32_t mode;
-  if (!w3d_lookup(kW3dTextureEnvModes, view.word(2), mode) || mode == 0) return;
+  if (!w3d_lookup(kW3dTextureEnvModes, view.word(W3dTextureEnv::kMode), mode) || mode == 0) return;
   renderer_tex_env_i(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
   if (mode == GL_BLEND) {
-    const float color[4] = {view.f32(3), view.f32(4), view.f32(5), view.f32(6)};
+    const float color[4] = {view.f32(W3dTextureEnv::kRed), view.f32(W3dTextureEnv::kGreen),
+                            view.f32(W3dTextureEnv::kBlue), view.f32(W3dTextureEnv::kAlpha)};
     renderer_tex_env_fv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
   }
 }
 
 // A wrap mode of 0 leaves that axis alone; the border colour is always set.
 void w3d_texture_wrap(const CommandView& view, uint32_t*) {
-  bind_texture(GL_TEXTURE_2D, view.word(1));
-  if (view.word(2) != 0) tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, int32_t(view.word(2)));
-  if (view.word(3) != 0) tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, int32_t(view.word(3)));
-  const float border[4] = {view.f32(4), view.f32(5), view.f32(6), view.f32(7)};
+  bind_texture(GL_TEXTURE_2D, view.word(W3dTextureWrap::kTexture));
+  const uint32_t wrap_s = view.word(W3dTextureWrap::kWrapS);
+  const uint32_t wrap_t = view.word(W3dTextureWrap::kWrapT);
+  if (wrap_s != 0) tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, int32_t(wrap_s));
+  if (wrap_t != 0) tex_parameter_i(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, int32_t(wrap_t));
+  const float border[4] = {
+      view.f32(W3dTextureWrap::kBorderRed), view.f32(W3dTextureWrap::kBorderGreen),
+      view.f32(W3dTextureWrap::kBorderBlue), view.f32(W3dTextureWrap::kBorderAlpha)};
   tex_parameter_fv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
 }
 
 namespace {
 
-// The words of 0x8015.
+// The operand words of 0x8015.
 struct SubImage {
   uint32_t name, format;
   int32_t x, y, width, height;
@@ -244,6 +250,8 @@ void upload_swapped_sub_image(const CommandView& view, const SubImage& s,
                    format.gl_type, swapped.data());
 }
 
+// Runs with the pending batch drawn (the row of 0x8015 says so), so the
+// pixel-store calls here need no draw of their own.
 void upload_sub_image(const CommandView& view, const SubImage& s) {
   const W3dTextureFormat& format = w3d_texture_format(s.format);
   // A texture once loaded with a palette keeps expanding through it.
@@ -269,36 +277,34 @@ void upload_sub_image(const CommandView& view, const SubImage& s) {
   // past its end: its bytes are swapped here instead.
   if (format.swap && row_length_set && s.row_bytes / b < uint32_t(std::max(s.width, 0)) &&
       s.height > 0) {
-    flush_batch();
     glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
     upload_swapped_sub_image(view, s, format);
-    flush_batch();
     glPixelStorei(GL_UNPACK_SWAP_BYTES, 1);
     return;
   }
 
-  flush_batch();
   glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
-  if (row_length_set) {
-    flush_batch();
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(s.row_bytes / b));
-  }
+  if (row_length_set) glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(s.row_bytes / b));
   if (const void* pixels =
           guest_image(view.resolve, s.texels, current_unpack_state(), s.width, s.height, b))
     tex_sub_image_2d(GL_TEXTURE_2D, 0, s.x, s.y, s.width, s.height, format.gl_format,
                      format.gl_type, pixels);
-  if (row_length_set) {
-    flush_batch();
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  }
+  if (row_length_set) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 }  // namespace
 
 void w3d_update_texture(const CommandView& view, uint32_t*) {
-  SubImage s = {view.word(1),          view.word(2),          int32_t(view.word(3)),
-                int32_t(view.word(4)), int32_t(view.word(5)), int32_t(view.word(6)),
-                view.word(7),          view.word(8),          view.word(9)};
+  SubImage s;
+  s.name = view.word(W3dUpdateTexture::kTexture);
+  s.format = view.word(W3dUpdateTexture::kFormat);
+  s.x = int32_t(view.word(W3dUpdateTexture::kX));
+  s.y = int32_t(view.word(W3dUpdateTexture::kY));
+  s.width = int32_t(view.word(W3dUpdateTexture::kWidth));
+  s.height = int32_t(view.word(W3dUpdateTexture::kHeight));
+  s.texels = view.word(W3dUpdateTexture::kTexels);
+  s.row_bytes = view.word(W3dUpdateTexture::kRowBytes);
+  s.palette = view.word(W3dUpdateTexture::kPalette);
   bind_texture(GL_TEXTURE_2D, s.name);
   PixelStoreAside aside = set_pixel_store_aside(false);
   upload_sub_image(view, s);
@@ -308,7 +314,8 @@ void w3d_update_texture(const CommandView& view, uint32_t*) {
 // Mode 1 switches the key off, 2 keeps only texels inside the bounds, 3
 // discards them.
 void w3d_chroma_key(const CommandView& view, uint32_t*) {
-  uint32_t mode = view.word(4);
+  uint32_t mode = view.word(W3dChromaKey::kMode);
   if (mode < 1 || mode > 3) return;
-  set_texture_chroma_key(view.word(1), int32_t(mode - 1), view.word(2), view.word(3));
+  set_texture_chroma_key(view.word(W3dChromaKey::kTexture), int32_t(mode - 1),
+                         view.word(W3dChromaKey::kLow), view.word(W3dChromaKey::kHigh));
 }
