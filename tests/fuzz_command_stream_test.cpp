@@ -66,13 +66,10 @@ uint64_t setting(const char* name, uint64_t otherwise) {
 
 class FuzzCommandStream : public ::testing::Test {
  protected:
+  // One session for the whole suite: the contexts live from case to case.
   static void SetUpTestSuite() {
-    saved_dir_ = th::current_dir();
-    SetCurrentDirectoryA(th::make_temp_dir().c_str());
-    th::guest().reset();
-    window_ = th::create_emulator_window(kWidth, kHeight);
-    loaded_ = lib.load(th::dll_path());
-    if (!loaded_) return;
+    session_.open(kWidth, kHeight);
+    if (!session_.loaded) return;
     for (int k = 0; k < fuzz::kContextKinds; ++k)
       contexts_[k] = lib.create(0, 0, kWidth, kHeight, fuzz::create_flags(fuzz::ContextKind(k)));
     handler_ = AddVectoredExceptionHandler(1, &report_fault);
@@ -80,13 +77,11 @@ class FuzzCommandStream : public ::testing::Test {
 
   static void TearDownTestSuite() {
     if (handler_) RemoveVectoredExceptionHandler(handler_);
-    lib.unload();
-    th::destroy_emulator_window(window_);
-    SetCurrentDirectoryA(saved_dir_.c_str());
+    session_.close();
   }
 
   void SetUp() override {
-    ASSERT_TRUE(loaded_) << "cannot load " << th::dll_path();
+    ASSERT_TRUE(session_.loaded) << "cannot load " << th::dll_path();
     for (int k = 0; k < fuzz::kContextKinds; ++k)
       ASSERT_NE(contexts_[k], 0u) << "no " << fuzz::kind_name(fuzz::ContextKind(k)) << " context";
   }
@@ -137,13 +132,11 @@ class FuzzCommandStream : public ::testing::Test {
     return text;
   }
 
-  static inline th::Library lib;
+  static inline th::EmulatorSession session_;
+  static inline th::Library& lib = session_.lib;
   static inline uint32_t contexts_[fuzz::kContextKinds] = {};
 
  private:
-  static inline HWND window_ = nullptr;
-  static inline std::string saved_dir_;
-  static inline bool loaded_ = false;
   static inline void* handler_ = nullptr;
 };
 
