@@ -1,9 +1,12 @@
 #include "fuzz_command_stream.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include "commands/passthrough.h"
+#include "commands/passthrough_state_values.h"
 #include "common/gl.h"
 #include "common/protocol.h"
 #include "test_host.h"
@@ -32,6 +35,11 @@ constexpr uint32_t kReadBackTarget = th::kMainBase + 0x20000;
 constexpr uint32_t kBuffer = th::kMainBase + 0x100000;
 constexpr uint32_t kMiddleBlock = th::kMainBase + 0x200000;
 constexpr uint32_t kMiddleBlockSize = 0x4000;
+constexpr uint32_t kWatched = th::kMainBase + 0x30000;
+// The ends of backed memory that the rows below place blocks against: a
+// tripwire page follows each.
+constexpr uint32_t kMainEnd = th::kMainBase + th::kMainSize;
+constexpr uint32_t kBackedEnds[] = {kMainEnd, th::kHoleBase};
 
 // The data blocks a case fills: the last bytes of the main region (a guard
 // page follows), of the address space, across the seam of the split region,
@@ -170,7 +178,10 @@ static_assert(std::size(kExtensionCounts) == kLastExtensionOpcode - kClientArray
 // then among the random commands. An argument is a fixed word or one that
 // the generator picks of a kind; a row may hold several commands (a state
 // set up, then the command that meets it). A new hazard is a new row.
-enum class Pick : uint8_t { kFixed, kBelow, kAddress, kNearHole, kCoordinate, kWord };
+// A row's arguments may also depend on each other (a size and the address
+// that leaves exactly that much room): its shape picks them together, and
+// an argument takes one of them by number (shaped).
+enum class Pick : uint8_t { kFixed, kBelow, kAddress, kNearHole, kCoordinate, kWord, kShaped };
 struct EdgeArg {
   Pick pick;
   uint32_t value;
@@ -181,6 +192,11 @@ const EdgeArg kAnyAddress = {Pick::kAddress, 0};
 const EdgeArg kNearHole = {Pick::kNearHole, 0};
 const EdgeArg kCoordinate = {Pick::kCoordinate, 0};
 const EdgeArg kAnyWord = {Pick::kWord, 0};
+EdgeArg shaped(uint32_t n) { return {Pick::kShaped, n}; }
+
+using Below = std::function<uint32_t(uint32_t)>;
+using Shaped = std::array<uint32_t, 8>;
+using Shape = void (*)(const Below& below, Shaped& values);
 
 enum class Where : uint8_t { kAny, kLegacy, kCore };
 struct EdgeCommand {
@@ -191,6 +207,7 @@ struct EdgeRow {
   const char* hazard;
   Where where;
   std::vector<EdgeCommand> commands;
+  Shape shape = nullptr;
 };
 
 // The words of a client-array draw: mode, first, count, index type and
@@ -200,6 +217,102 @@ std::vector<EdgeArg> client_array_draw(std::vector<EdgeArg> draw, const std::vec
   draw.resize(draw.size() + 15, fixed(0));
   return draw;
 }
+
+uint32_t backed_end(const Below& below) { return kBackedEnds[below(std::size(kBackedEnds))]; }
+
+// A W3D sub-image in rows shorter than it is wide (GL reads the last row
+// whole), its texels ending at the end of backed memory or 1 to 4 bytes
+// past it, created by 0x8010 first.
+struct W3dShortRows {
+  enum : uint32_t { kFormat, kWidth, kHeight, kRowBytes, kTexels };
+  static void shape(const Below& below, Shaped& v) {
+    // Formats with bytes to swap, then without; bytes per texel.
+    static constexpr uint32_t kFormats[][2] = {{2, 2}, {3, 2}, {5, 2}, {6, 4}, {4, 3}, {9, 2}, {11, 4}};
+    const uint32_t* format = kFormats[below(std::size(kFormats))];
+    const uint32_t width = 2 + below(31), height = 1 + below(16);
+    const uint32_t row_bytes = format[1] * (1 + below(width - 1));
+    const uint32_t extent = (height - 1) * row_bytes + width * format[1];
+    const uint32_t short_by = below(2) ? 0 : 1 + below(4);
+    v = {format[0], width, height, row_bytes, backed_end(below) - extent + short_by};
+  }
+};
+
+// A client image of 2- or 4-byte values with bytes to swap, in rows shorter
+// than it is wide, at exactly the room GL reads or one byte short of it.
+struct SwappedShortRows {
+  enum : uint32_t { kFormat, kType, kWidth, kHeight, kRowLength, kAlignment, kPixels };
+  static void rows(const Below& below, Shaped& v) { shape(below, v, 1 + below(16)); }
+  static void row(const Below& below, Shaped& v) { shape(below, v, 1); }
+  static void shape(const Below& below, Shaped& v, uint32_t height) {
+    // Format, type and the bytes of one pixel.
+    static constexpr uint32_t kPixelTypes[][3] = {
+        {GL_RGBA, GL_SHORT, 8},  {GL_RGB, GL_UNSIGNED_SHORT, 6}, {GL_LUMINANCE, GL_INT, 4},
+        {GL_RGBA, GL_FLOAT, 16}, {GL_LUMINANCE_ALPHA, GL_FLOAT, 8}, {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4}, {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+    };
+    const uint32_t* pixel = kPixelTypes[below(std::size(kPixelTypes))];
+    const uint32_t width = 2 + below(31), row_length = 1 + below(width - 1);
+    const uint32_t alignment = below(2) ? 1 : 4;
+    const uint32_t stride = (row_length * pixel[2] + alignment - 1) / alignment * alignment;
+    const uint32_t extent = (height - 1) * stride + width * pixel[2];
+    v = {pixel[0], pixel[1], width, height, row_length, alignment, backed_end(below) - extent + below(2)};
+  }
+};
+
+// The pixel-store settings of SwappedShortRows, then the upload.
+std::vector<EdgeCommand> swapped_short_rows(std::vector<EdgeCommand> upload) {
+  using S = SwappedShortRows;
+  std::vector<EdgeCommand> commands = {
+      {op::glPixelStorei, {fixed(GL_UNPACK_SWAP_BYTES), fixed(1)}},
+      {op::glPixelStorei, {fixed(GL_UNPACK_ROW_LENGTH), shaped(S::kRowLength)}},
+      {op::glPixelStorei, {fixed(GL_UNPACK_ALIGNMENT), shaped(S::kAlignment)}},
+  };
+  // A texture to update is defined first, before the settings that may
+  // refuse it.
+  if (upload.size() > 1) commands.insert(commands.begin(), upload.front());
+  commands.push_back(upload.back());
+  return commands;
+}
+
+// A feedback or selection buffer of 64 values, then one that is refused:
+// 40 values not backed for their whole size (the first buffer is the
+// watched block, which GL must not fill afterwards), or a negative size
+// (GL refuses it too and keeps the first buffer: one at the end of memory).
+struct RefusedBuffer {
+  enum : uint32_t { kFirst, kSize, kAddress, kFeedbackType };
+  static void shape(const Below& below, Shaped& v) {
+    static constexpr uint32_t kTypes[] = {GL_2D, GL_3D, GL_3D_COLOR, GL_3D_COLOR_TEXTURE, GL_4D_COLOR_TEXTURE};
+    static constexpr uint32_t kUnbacked[] = {kMainEnd - 156, th::kHoleBase - 64, 0x1000, 0x50000000};
+    const uint32_t type = kTypes[below(std::size(kTypes))];
+    if (below(4) == 0)
+      v = {kMainEnd - 256, 0u - (1 + below(64)), kMainEnd - 256, type};
+    else
+      v = {kWatched, 40, kUnbacked[below(std::size(kUnbacked))], type};
+  }
+};
+
+// A state query for a random name or a known one, its values placed at
+// exactly the room the name needs, or one value short of it. The room is
+// the library's count of the name's values: GL writes its own count, and a
+// count too small shows at the tripwire. A name the library does not know
+// gets a room of up to 16 values.
+template <uint32_t kValueBytes>
+struct StateQuery {
+  enum : uint32_t { kName, kValues };
+  static void shape(const Below& below, Shaped& v) {
+    static constexpr uint32_t kOdd[] = {0x9599, 0x959A, 0xFFFFFFFF};
+    uint32_t name;
+    switch (below(5)) {
+      case 0: name = kOdd[below(std::size(kOdd))]; break;
+      case 1: case 2: name = kStateValues[below(std::size(kStateValues))].pname; break;
+      default: name = below(0x10000);
+    }
+    uint32_t count = state_value_count(name);
+    if (count == 0) count = 1 + below(16);
+    const uint32_t room = count - below(2);
+    v = {name, backed_end(below) - room * kValueBytes};
+  }
+};
 
 const std::vector<EdgeRow>& edge_rows() {
   static const std::vector<EdgeRow> rows = {
@@ -229,6 +342,72 @@ const std::vector<EdgeRow>& edge_rows() {
                           fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), kNearHole}}}},
       {"random words at the hole", Where::kAny,
        {{op::glReadPixels, {kAnyWord, kAnyWord, below_of(80), below_of(80), kAnyWord, kAnyWord, kNearHole}}}},
+      // The texture name is one no context holds: 0x8015 then finds the new
+      // texture still bound.
+      {"W3D sub-image in short rows at the end of memory", Where::kCore,
+       {{kW3dCreateTexture, {shaped(W3dShortRows::kFormat), shaped(W3dShortRows::kWidth),
+                             shaped(W3dShortRows::kHeight), fixed(0), fixed(0)}},
+        {kW3dUpdateTexture, {fixed(0x7FFF0000), shaped(W3dShortRows::kFormat), fixed(0), fixed(0),
+                             shaped(W3dShortRows::kWidth), shaped(W3dShortRows::kHeight),
+                             shaped(W3dShortRows::kTexels), shaped(W3dShortRows::kRowBytes), fixed(0)}}},
+       &W3dShortRows::shape},
+      {"glTexImage2D of swapped short rows", Where::kAny,
+       swapped_short_rows({{op::glTexImage2D, {fixed(GL_TEXTURE_2D), fixed(0), fixed(GL_RGBA),
+                                               shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kHeight),
+                                               fixed(0), shaped(SwappedShortRows::kFormat),
+                                               shaped(SwappedShortRows::kType), shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::rows},
+      {"glTexSubImage2D of swapped short rows", Where::kAny,
+       swapped_short_rows({{op::glTexImage2D, {fixed(GL_TEXTURE_2D), fixed(0), fixed(GL_RGBA), fixed(32), fixed(16),
+                                               fixed(0), fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), fixed(0)}},
+                           {op::glTexSubImage2D, {fixed(GL_TEXTURE_2D), fixed(0), fixed(0), fixed(0),
+                                                  shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kHeight),
+                                                  shaped(SwappedShortRows::kFormat), shaped(SwappedShortRows::kType),
+                                                  shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::rows},
+      {"glDrawPixels of swapped short rows", Where::kAny,
+       swapped_short_rows({{op::glDrawPixels, {shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kHeight),
+                                               shaped(SwappedShortRows::kFormat), shaped(SwappedShortRows::kType),
+                                               shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::rows},
+      {"glTexImage1D of a swapped row", Where::kAny,
+       swapped_short_rows({{op::glTexImage1D, {fixed(GL_TEXTURE_1D), fixed(0), fixed(GL_RGBA),
+                                               shaped(SwappedShortRows::kWidth), fixed(0),
+                                               shaped(SwappedShortRows::kFormat), shaped(SwappedShortRows::kType),
+                                               shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::row},
+      {"glTexSubImage1D of a swapped row", Where::kAny,
+       swapped_short_rows({{op::glTexImage1D, {fixed(GL_TEXTURE_1D), fixed(0), fixed(GL_RGBA), fixed(32), fixed(0),
+                                               fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), fixed(0)}},
+                           {op::glTexSubImage1D, {fixed(GL_TEXTURE_1D), fixed(0), fixed(0),
+                                                  shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kFormat),
+                                                  shaped(SwappedShortRows::kType), shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::row},
+      {"a refused feedback buffer, then feedback", Where::kAny,
+       {{op::glFeedbackBuffer, {fixed(64), shaped(RefusedBuffer::kFeedbackType), shaped(RefusedBuffer::kFirst)}},
+        {op::glFeedbackBuffer,
+         {shaped(RefusedBuffer::kSize), shaped(RefusedBuffer::kFeedbackType), shaped(RefusedBuffer::kAddress)}},
+        {op::glRenderMode, {fixed(GL_FEEDBACK)}},
+        {op::glRectf, {fixed(th::fbits(-0.5f)), fixed(th::fbits(-0.5f)), fixed(th::fbits(0.5f)), fixed(th::fbits(0.5f))}},
+        {op::glRenderMode, {fixed(GL_RENDER)}}},
+       &RefusedBuffer::shape},
+      {"a refused selection buffer, then selection", Where::kAny,
+       {{op::glSelectBuffer, {fixed(64), shaped(RefusedBuffer::kFirst)}},
+        {op::glSelectBuffer, {shaped(RefusedBuffer::kSize), shaped(RefusedBuffer::kAddress)}},
+        {op::glRenderMode, {fixed(GL_SELECT)}},
+        {op::glInitNames, {}},
+        {op::glPushName, {below_of(100)}},
+        {op::glRectf, {fixed(th::fbits(-0.5f)), fixed(th::fbits(-0.5f)), fixed(th::fbits(0.5f)), fixed(th::fbits(0.5f))}},
+        {op::glRenderMode, {fixed(GL_RENDER)}}},
+       &RefusedBuffer::shape},
+      {"glGetBooleanv at the end of memory", Where::kAny,
+       {{op::glGetBooleanv, {shaped(StateQuery<1>::kName), shaped(StateQuery<1>::kValues)}}}, &StateQuery<1>::shape},
+      {"glGetIntegerv at the end of memory", Where::kAny,
+       {{op::glGetIntegerv, {shaped(StateQuery<4>::kName), shaped(StateQuery<4>::kValues)}}}, &StateQuery<4>::shape},
+      {"glGetFloatv at the end of memory", Where::kAny,
+       {{op::glGetFloatv, {shaped(StateQuery<4>::kName), shaped(StateQuery<4>::kValues)}}}, &StateQuery<4>::shape},
+      {"glGetDoublev at the end of memory", Where::kAny,
+       {{op::glGetDoublev, {shaped(StateQuery<8>::kName), shaped(StateQuery<8>::kValues)}}}, &StateQuery<8>::shape},
   };
   return rows;
 }
@@ -404,8 +583,9 @@ class Generator {
     for (uint32_t i = 1; i < words; ++i) w.push_back(i - 1 < args.size() ? args[i - 1] : word());
   }
 
-  uint32_t arg(const EdgeArg& a) {
+  uint32_t arg(const EdgeArg& a, const Shaped& shaped) {
     switch (a.pick) {
+      case Pick::kShaped: return shaped[a.value];
       case Pick::kFixed: return a.value;
       case Pick::kBelow: return below(a.value);
       case Pick::kAddress: return address();
@@ -420,9 +600,11 @@ class Generator {
     const std::vector<EdgeRow>& rows = edge_rows();
     const EdgeRow& row = rows[below(uint32_t(rows.size()))];
     if ((row.where == Where::kCore && !is_core(kind)) || (row.where == Where::kLegacy && is_core(kind))) return;
+    Shaped shaped = {};
+    if (row.shape) row.shape([this](uint32_t n) { return below(n); }, shaped);
     for (const EdgeCommand& c : row.commands) {
       w.push_back(th::header_word(c.opcode, uint32_t(c.args.size() + 1)));
-      for (const EdgeArg& a : c.args) w.push_back(arg(a));
+      for (const EdgeArg& a : c.args) w.push_back(arg(a, shaped));
     }
   }
 
@@ -515,6 +697,7 @@ void read_back(std::vector<uint32_t>& w, int width, int height, uint32_t pixels)
 
 uint32_t buffer_address() { return kBuffer; }
 uint32_t pixels_address() { return kPixels; }
+uint32_t watched_address() { return kWatched; }
 
 std::vector<uint32_t> known_good_buffer(ContextKind kind, int width, int height, uint32_t pixels) {
   std::vector<uint32_t> w;

@@ -19,8 +19,9 @@
 // as a fixture and ends the process: a hang inside GL names its case.
 #include <windows.h>
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -46,6 +47,8 @@ constexpr uint32_t kDefaultCases = sizeof(void*) == 8 ? 6000 : 1500;
 // Far above what any case takes, even emulated, and far below the suite's
 // time limit.
 constexpr uint64_t kDefaultCaseSeconds = 120;
+
+constexpr uint8_t kWatchedFill = 0xA5;
 
 // The case being run, for the fault handler and the watchdog; the watchdog
 // reads it from its own thread under the lock.
@@ -158,6 +161,8 @@ class FuzzCommandStream : public ::testing::Test {
   static std::string run_case(const fuzz::Case& c, const std::string& name) {
     th::Guest& g = th::guest();
     uint32_t id = contexts_[c.kind];
+    uint8_t* watched = g.host(fuzz::watched_address());
+    std::memset(watched, kWatchedFill, fuzz::kWatchedBytes);
     // Byte by byte: a block may straddle regions that are apart in the host.
     for (const fuzz::Block& b : c.blocks)
       for (size_t i = 0; i < b.bytes.size(); ++i) g.put_u8(b.address + uint32_t(i), b.bytes[i]);
@@ -190,12 +195,32 @@ class FuzzCommandStream : public ::testing::Test {
     // fault, the tripwire keeps the trace.
     const std::string tripwires = th::check_tripwires();
     if (!tripwires.empty()) return name + ": " + tripwires;
+    const bool watched_written =
+        std::any_of(watched, watched + fuzz::kWatchedBytes, [](uint8_t b) { return b != kWatchedFill; });
+    if (!fuzz::is_core(c.kind)) take_watched_block_from_gl(watched);
+    if (watched_written) return name + ": GL wrote to a feedback or selection buffer it had been taken";
     uint32_t centre = g.u32(pixels), corner = g.u32(pixels + 4);
     if (centre == fuzz::kRed && corner == fuzz::kBlue) return "";
     char text[160];
     std::snprintf(text, sizeof text, "%s: after it the known-good picture has centre %08X and corner %08X",
                   name.c_str(), unsigned(centre), unsigned(corner));
     return text;
+  }
+
+  // GL keeps a feedback or selection buffer from case to case. A case cut
+  // short after handing GL the watched block leaves it there, rightly, and a
+  // later case would fill it: the test takes it back after every case (the
+  // known-good buffer has left feedback and selection mode).
+  static void take_watched_block_from_gl(const uint8_t* watched) {
+    static GLfloat no_feedback[1];
+    static GLuint no_selection[1];
+    auto holds_watched = [watched](GLenum pname) {
+      GLvoid* held = nullptr;
+      glGetPointerv(pname, &held);
+      return held >= watched && held < watched + fuzz::kWatchedBytes;
+    };
+    if (holds_watched(GL_FEEDBACK_BUFFER_POINTER)) glFeedbackBuffer(0, GL_2D, no_feedback);
+    if (holds_watched(GL_SELECTION_BUFFER_POINTER)) glSelectBuffer(0, no_selection);
   }
 
   static inline th::EmulatorSession session_;
