@@ -1,16 +1,21 @@
 #include "fuzz_command_stream.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include "commands/passthrough.h"
+#include "commands/passthrough_state_values.h"
 #include "common/gl.h"
+#include "common/protocol.h"
 #include "test_host.h"
 
 namespace fuzz {
 
 uint32_t create_flags(ContextKind kind) {
-  static constexpr uint32_t kFlags[kContextKinds] = {0, 1, 4, 5};
+  static constexpr uint32_t kFlags[kContextKinds] = {0, kCreateCore, kCreateOffscreen,
+                                                     kCreateOffscreen | kCreateCore};
   return kFlags[kind];
 }
 
@@ -30,6 +35,11 @@ constexpr uint32_t kReadBackTarget = th::kMainBase + 0x20000;
 constexpr uint32_t kBuffer = th::kMainBase + 0x100000;
 constexpr uint32_t kMiddleBlock = th::kMainBase + 0x200000;
 constexpr uint32_t kMiddleBlockSize = 0x4000;
+constexpr uint32_t kWatched = th::kMainBase + 0x30000;
+// The ends of backed memory that the rows below place blocks against: a
+// tripwire page follows each.
+constexpr uint32_t kMainEnd = th::kMainBase + th::kMainSize;
+constexpr uint32_t kBackedEnds[] = {kMainEnd, th::kHoleBase};
 
 // The data blocks a case fills: the last bytes of the main region (a guard
 // page follows), of the address space, across the seam of the split region,
@@ -48,12 +58,7 @@ BlockPlace block_places[] = {
     {th::kHoleBase + th::kHoleSize, 512},
 };
 
-uint32_t opcode(const char* name) {
-  for (uint32_t i = 0; i < kPassThroughOpcodeCount; ++i)
-    if (std::strcmp(pass_through_table[i].name, name) == 0) return i + 1;
-  std::fprintf(stderr, "fuzz: no opcode %s\n", name);
-  std::abort();
-}
+namespace op = pass_through_op;
 
 uint32_t fbits(float f) { return th::fbits(f); }
 
@@ -87,16 +92,17 @@ constexpr uint32_t kEnums[] = {
 };
 
 // Pass-through commands that pointers, sizes and GL's kept state meet in.
-const char* const kDeepCommands[] = {
-    "glVertexPointer", "glColorPointer", "glNormalPointer", "glTexCoordPointer", "glIndexPointer",
-    "glEdgeFlagPointer", "glInterleavedArrays", "glEnableClientState", "glDisableClientState", "glDrawArrays",
-    "glDrawElements", "glArrayElement", "glBegin", "glEnd", "glPushClientAttrib", "glPopClientAttrib",
-    "glFeedbackBuffer", "glSelectBuffer", "glRenderMode", "glPixelStorei", "glReadPixels", "glDrawPixels",
-    "glTexImage2D", "glTexImage1D", "glTexSubImage2D", "glGetTexImage", "glBitmap", "glCallLists", "glNewList",
-    "glEndList", "glCallList", "glGenTextures", "glDeleteTextures", "glGetFloatv", "glGetIntegerv",
-    "glGetDoublev", "glMap1f", "glMap2f", "glGetMapfv", "glPixelMapfv", "glGetPixelMapfv",
-    "glPolygonStipple", "glGetPolygonStipple", "glBindTexture", "glVertex3fv", "glLoadMatrixf",
-    "glAreTexturesResident", "glPrioritizeTextures", "glGetTexLevelParameteriv", "glEnable", "glRectfv",
+constexpr uint16_t kDeepCommands[] = {
+    op::glVertexPointer, op::glColorPointer, op::glNormalPointer, op::glTexCoordPointer, op::glIndexPointer,
+    op::glEdgeFlagPointer, op::glInterleavedArrays, op::glEnableClientState, op::glDisableClientState,
+    op::glDrawArrays, op::glDrawElements, op::glArrayElement, op::glBegin, op::glEnd, op::glPushClientAttrib,
+    op::glPopClientAttrib, op::glFeedbackBuffer, op::glSelectBuffer, op::glRenderMode, op::glPixelStorei,
+    op::glReadPixels, op::glDrawPixels, op::glTexImage2D, op::glTexImage1D, op::glTexSubImage2D,
+    op::glGetTexImage, op::glBitmap, op::glCallLists, op::glNewList, op::glEndList, op::glCallList,
+    op::glGenTextures, op::glDeleteTextures, op::glGetFloatv, op::glGetIntegerv, op::glGetDoublev, op::glMap1f,
+    op::glMap2f, op::glGetMapfv, op::glPixelMapfv, op::glGetPixelMapfv, op::glPolygonStipple,
+    op::glGetPolygonStipple, op::glBindTexture, op::glVertex3fv, op::glLoadMatrixf, op::glAreTexturesResident,
+    op::glPrioritizeTextures, op::glGetTexLevelParameteriv, op::glEnable, op::glRectfv,
 };
 
 // Arguments by which GL itself sizes the work of a command, not the memory
@@ -105,39 +111,58 @@ const char* const kDeepCommands[] = {
 // billion vertices would keep GL busy for minutes. They get no argument
 // larger than `largest`; everything else about them is fuzzed.
 struct WorkArgument {
-  const char* name;
+  uint16_t opcode;
   uint32_t word;
   uint32_t largest;
   bool core_only;
 };
 constexpr WorkArgument kWorkArguments[] = {
-    {"glGenLists", 1, 1u << 16, false},   {"glDeleteLists", 2, 1u << 16, false},
-    {"glEvalMesh1", 2, 1u << 12, false},  {"glEvalMesh1", 3, 1u << 12, false},
-    {"glEvalMesh2", 2, 1u << 10, false},  {"glEvalMesh2", 3, 1u << 10, false},
-    {"glEvalMesh2", 4, 1u << 10, false},  {"glEvalMesh2", 5, 1u << 10, false},
-    {"glDrawArrays", 3, 1u << 20, true},  {"glDrawElements", 2, 1u << 20, true},
+    {op::glGenLists, 1, 1u << 16, false},   {op::glDeleteLists, 2, 1u << 16, false},
+    {op::glEvalMesh1, 2, 1u << 12, false},  {op::glEvalMesh1, 3, 1u << 12, false},
+    {op::glEvalMesh2, 2, 1u << 10, false},  {op::glEvalMesh2, 3, 1u << 10, false},
+    {op::glEvalMesh2, 4, 1u << 10, false},  {op::glEvalMesh2, 5, 1u << 10, false},
+    {op::glDrawArrays, 3, 1u << 20, true},  {op::glDrawElements, 2, 1u << 20, true},
 };
 
 struct W3dCount {
   uint16_t opcode;
-  uint16_t words;  // 0: 16n + 2 (0x8002) or 16n + 8 (0x800F)
+  uint16_t words;  // 0: records follow, 16n + 2 (kW3dVertices) or 16n + 8 (kW3dPrimitive)
 };
 constexpr W3dCount kW3dCounts[] = {
-    {0x8000, 1}, {0x8001, 7}, {0x8002, 0}, {0x8003, 1}, {0x8004, 3},  {0x8005, 3}, {0x8006, 3}, {0x8007, 8},
-    {0x8008, 2}, {0x8009, 2}, {0x800A, 5}, {0x800B, 5}, {0x800C, 5},  {0x800D, 5}, {0x800E, 1}, {0x800F, 0},
-    {0x8010, 6}, {0x8011, 2}, {0x8012, 4}, {0x8013, 7}, {0x8014, 8},  {0x8015, 10}, {0x8016, 22}, {0x8017, 2},
-    {0x8018, 2}, {0x8019, 5}, {0x801A, 6}, {0x801B, 4}, {0x801C, 4},  {0x801D, 2}, {0x801E, 2}, {0x801F, 5},
-    {0x8020, 8}, {0x8021, 5},
+    {kW3dInitShading, W3dInitShading::kWords}, {kW3dBegin, W3dBegin::kWords}, {kW3dVertices, 0},
+    {kW3dEnd, W3dEnd::kWords}, {kW3dSetState, W3dSetState::kWords}, {kW3dBlendFunc, W3dBlendFunc::kWords},
+    {kW3dAlphaFunc, W3dAlphaFunc::kWords}, {kW3dFog, W3dFog::kWords}, {kW3dDepthFunc, W3dDepthFunc::kWords},
+    {kW3dLogicOp, W3dLogicOp::kWords}, {kW3dColorMask, W3dColorMask::kWords},
+    {kW3dCurrentColor, W3dCurrentColor::kWords}, {kW3dScissor, W3dScissor::kWords},
+    {kW3dClearColor, W3dClearColor::kWords}, {kW3dClearDepth, W3dClearDepth::kWords}, {kW3dPrimitive, 0},
+    {kW3dCreateTexture, W3dCreateTexture::kWords}, {kW3dDeleteTexture, W3dDeleteTexture::kWords},
+    {kW3dTextureFilter, W3dTextureFilter::kWords}, {kW3dTextureEnv, W3dTextureEnv::kWords},
+    {kW3dTextureWrap, W3dTextureWrap::kWords}, {kW3dUpdateTexture, W3dUpdateTexture::kWords},
+    {kW3dDrawArrays, W3dDrawArrays::kWords}, {kW3dPointSize, W3dPointSize::kWords},
+    {kW3dLineWidth, W3dLineWidth::kWords}, {kW3dReadDepthSpan, W3dReadDepthSpan::kWords},
+    {kW3dWriteDepthSpan, W3dWriteDepthSpan::kWords}, {kW3dStencilFunc, W3dStencilFunc::kWords},
+    {kW3dStencilOp, W3dStencilOp::kWords}, {kW3dStencilMask, W3dStencilMask::kWords},
+    {kW3dClearStencil, W3dClearStencil::kWords}, {kW3dReadStencilSpan, W3dReadStencilSpan::kWords},
+    {kW3dWriteStencilBlock, W3dWriteStencilBlock::kWords}, {kW3dChromaKey, W3dChromaKey::kWords},
 };
-constexpr uint32_t kW3dStateBits[] = {0x100, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x100000, 0x200000,
-                                      0x400000, 0x2000000, 0x4000000};
+static_assert(std::size(kW3dCounts) == kW3dOpcodeCount, "every W3D command");
+constexpr uint32_t kW3dStateBits[] = {kW3dStateTexture, kW3dStateSmoothShading, kW3dStateDepthTest,
+                                      kW3dStateDepthWrites, kW3dStateBlending, kW3dStateFog,
+                                      kW3dStateLogicOp, kW3dStateStencilTest, kW3dStateAlphaTest,
+                                      kW3dStateScissorTest, kW3dStateChromaTest};
+// Word counts of the extension commands, from kClientArrayDrawOpcode on.
 constexpr uint16_t kExtensionCounts[] = {26, 2, 4, 2, 5};
+static_assert(std::size(kExtensionCounts) == kLastExtensionOpcode - kClientArrayDrawOpcode + 1,
+              "every extension command");
 
 // Edge rows: commands built around one known hazard each, drawn now and
 // then among the random commands. An argument is a fixed word or one that
 // the generator picks of a kind; a row may hold several commands (a state
 // set up, then the command that meets it). A new hazard is a new row.
-enum class Pick : uint8_t { kFixed, kBelow, kAddress, kNearHole, kCoordinate, kWord };
+// A row's arguments may also depend on each other (a size and the address
+// that leaves exactly that much room): its shape picks them together, and
+// an argument takes one of them by number (shaped).
+enum class Pick : uint8_t { kFixed, kBelow, kAddress, kNearHole, kCoordinate, kWord, kShaped };
 struct EdgeArg {
   Pick pick;
   uint32_t value;
@@ -148,17 +173,22 @@ const EdgeArg kAnyAddress = {Pick::kAddress, 0};
 const EdgeArg kNearHole = {Pick::kNearHole, 0};
 const EdgeArg kCoordinate = {Pick::kCoordinate, 0};
 const EdgeArg kAnyWord = {Pick::kWord, 0};
+EdgeArg shaped(uint32_t n) { return {Pick::kShaped, n}; }
+
+using Below = std::function<uint32_t(uint32_t)>;
+using Shaped = std::array<uint32_t, 8>;
+using Shape = void (*)(const Below& below, Shaped& values);
 
 enum class Where : uint8_t { kAny, kLegacy, kCore };
 struct EdgeCommand {
-  const char* pass_through;  // a pass-through command by name, or null for `opcode`
-  uint32_t opcode;
+  uint16_t opcode;
   std::vector<EdgeArg> args;
 };
 struct EdgeRow {
   const char* hazard;
   Where where;
   std::vector<EdgeCommand> commands;
+  Shape shape = nullptr;
 };
 
 // The words of a client-array draw: mode, first, count, index type and
@@ -169,34 +199,196 @@ std::vector<EdgeArg> client_array_draw(std::vector<EdgeArg> draw, const std::vec
   return draw;
 }
 
+uint32_t backed_end(const Below& below) { return kBackedEnds[below(std::size(kBackedEnds))]; }
+
+// A W3D sub-image in rows shorter than it is wide (GL reads the last row
+// whole), its texels ending at the end of backed memory or 1 to 4 bytes
+// past it, created by 0x8010 first.
+struct W3dShortRows {
+  enum : uint32_t { kFormat, kWidth, kHeight, kRowBytes, kTexels };
+  static void shape(const Below& below, Shaped& v) {
+    // Formats with bytes to swap, then without; bytes per texel.
+    static constexpr uint32_t kFormats[][2] = {{2, 2}, {3, 2}, {5, 2}, {6, 4}, {4, 3}, {9, 2}, {11, 4}};
+    const uint32_t* format = kFormats[below(std::size(kFormats))];
+    const uint32_t width = 2 + below(31), height = 1 + below(16);
+    const uint32_t row_bytes = format[1] * (1 + below(width - 1));
+    const uint32_t extent = (height - 1) * row_bytes + width * format[1];
+    const uint32_t short_by = below(2) ? 0 : 1 + below(4);
+    v = {format[0], width, height, row_bytes, backed_end(below) - extent + short_by};
+  }
+};
+
+// A client image of 2- or 4-byte values with bytes to swap, in rows shorter
+// than it is wide, at exactly the room GL reads or one byte short of it.
+struct SwappedShortRows {
+  enum : uint32_t { kFormat, kType, kWidth, kHeight, kRowLength, kAlignment, kPixels };
+  static void rows(const Below& below, Shaped& v) { shape(below, v, 1 + below(16)); }
+  static void row(const Below& below, Shaped& v) { shape(below, v, 1); }
+  static void shape(const Below& below, Shaped& v, uint32_t height) {
+    // Format, type and the bytes of one pixel.
+    static constexpr uint32_t kPixelTypes[][3] = {
+        {GL_RGBA, GL_SHORT, 8},  {GL_RGB, GL_UNSIGNED_SHORT, 6}, {GL_LUMINANCE, GL_INT, 4},
+        {GL_RGBA, GL_FLOAT, 16}, {GL_LUMINANCE_ALPHA, GL_FLOAT, 8}, {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+        {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4}, {GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+    };
+    const uint32_t* pixel = kPixelTypes[below(std::size(kPixelTypes))];
+    const uint32_t width = 2 + below(31), row_length = 1 + below(width - 1);
+    const uint32_t alignment = below(2) ? 1 : 4;
+    const uint32_t stride = (row_length * pixel[2] + alignment - 1) / alignment * alignment;
+    const uint32_t extent = (height - 1) * stride + width * pixel[2];
+    v = {pixel[0], pixel[1], width, height, row_length, alignment, backed_end(below) - extent + below(2)};
+  }
+};
+
+// The pixel-store settings of SwappedShortRows, then the upload.
+std::vector<EdgeCommand> swapped_short_rows(std::vector<EdgeCommand> upload) {
+  using S = SwappedShortRows;
+  std::vector<EdgeCommand> commands = {
+      {op::glPixelStorei, {fixed(GL_UNPACK_SWAP_BYTES), fixed(1)}},
+      {op::glPixelStorei, {fixed(GL_UNPACK_ROW_LENGTH), shaped(S::kRowLength)}},
+      {op::glPixelStorei, {fixed(GL_UNPACK_ALIGNMENT), shaped(S::kAlignment)}},
+  };
+  // A texture to update is defined first, before the settings that may
+  // refuse it.
+  if (upload.size() > 1) commands.insert(commands.begin(), upload.front());
+  commands.push_back(upload.back());
+  return commands;
+}
+
+// A feedback or selection buffer of 64 values, then one that is refused:
+// 40 values not backed for their whole size (the first buffer is the
+// watched block, which GL must not fill afterwards), or a negative size
+// (GL refuses it too and keeps the first buffer: one at the end of memory).
+struct RefusedBuffer {
+  enum : uint32_t { kFirst, kSize, kAddress, kFeedbackType };
+  static void shape(const Below& below, Shaped& v) {
+    static constexpr uint32_t kTypes[] = {GL_2D, GL_3D, GL_3D_COLOR, GL_3D_COLOR_TEXTURE, GL_4D_COLOR_TEXTURE};
+    static constexpr uint32_t kUnbacked[] = {kMainEnd - 156, th::kHoleBase - 64, 0x1000, 0x50000000};
+    const uint32_t type = kTypes[below(std::size(kTypes))];
+    if (below(4) == 0)
+      v = {kMainEnd - 256, 0u - (1 + below(64)), kMainEnd - 256, type};
+    else
+      v = {kWatched, 40, kUnbacked[below(std::size(kUnbacked))], type};
+  }
+};
+
+// A state query for a random name or a known one, its values placed at
+// exactly the room the name needs, or one value short of it. The room is
+// the library's count of the name's values: GL writes its own count, and a
+// count too small shows at the tripwire. A name the library does not know
+// gets a room of up to 16 values.
+template <uint32_t kValueBytes>
+struct StateQuery {
+  enum : uint32_t { kName, kValues };
+  static void shape(const Below& below, Shaped& v) {
+    static constexpr uint32_t kOdd[] = {0x9599, 0x959A, 0xFFFFFFFF};
+    uint32_t name;
+    switch (below(5)) {
+      case 0: name = kOdd[below(std::size(kOdd))]; break;
+      case 1: case 2: name = kStateValues[below(std::size(kStateValues))].pname; break;
+      default: name = below(0x10000);
+    }
+    uint32_t count = state_value_count(name);
+    if (count == 0) count = 1 + below(16);
+    const uint32_t room = count - below(2);
+    v = {name, backed_end(below) - room * kValueBytes};
+  }
+};
+
 const std::vector<EdgeRow>& edge_rows() {
   static const std::vector<EdgeRow> rows = {
       {"depth span read outside the framebuffer", Where::kAny,
-       {{nullptr, 0x8019, {kCoordinate, kCoordinate, below_of(70), kAnyAddress}}}},
+       {{kW3dReadDepthSpan, {kCoordinate, kCoordinate, below_of(70), kAnyAddress}}}},
       {"stencil span read outside the framebuffer", Where::kAny,
-       {{nullptr, 0x801F, {kCoordinate, kCoordinate, below_of(70), kAnyAddress}}}},
+       {{kW3dReadStencilSpan, {kCoordinate, kCoordinate, below_of(70), kAnyAddress}}}},
       {"glReadPixels target through the hole", Where::kAny,
-       {{"glReadPixels", 0,
+       {{op::glReadPixels,
          {below_of(64), below_of(48), fixed(64), fixed(32), fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), kNearHole}}}},
       // Three vertices 0x810 bytes apart: the second lies in the hole.
       {"client array through the hole", Where::kLegacy,
-       {{nullptr, 0x9000,
+       {{kClientArrayDrawOpcode,
          client_array_draw({fixed(GL_TRIANGLES), fixed(0), fixed(3), fixed(0), fixed(0)},
                            {fixed(1), fixed(2), fixed(GL_FLOAT), fixed(0x810), kNearHole})}}},
       {"index array through the hole", Where::kLegacy,
-       {{nullptr, 0x9000,
+       {{kClientArrayDrawOpcode,
          client_array_draw({fixed(GL_POINTS), fixed(0), fixed(3000), fixed(GL_UNSIGNED_SHORT), kNearHole},
                            {fixed(1), fixed(2), fixed(GL_FLOAT), fixed(8), kAnyAddress})}}},
       {"vertex array kept by GL through the hole", Where::kLegacy,
-       {{"glVertexPointer", 0, {fixed(2), fixed(GL_FLOAT), fixed(0x810), kNearHole}},
-        {"glEnableClientState", 0, {fixed(GL_VERTEX_ARRAY)}},
-        {"glDrawArrays", 0, {fixed(GL_POINTS), fixed(0), below_of(4)}},
-        {"glDisableClientState", 0, {fixed(GL_VERTEX_ARRAY)}}}},
+       {{op::glVertexPointer, {fixed(2), fixed(GL_FLOAT), fixed(0x810), kNearHole}},
+        {op::glEnableClientState, {fixed(GL_VERTEX_ARRAY)}},
+        {op::glDrawArrays, {fixed(GL_POINTS), fixed(0), below_of(4)}},
+        {op::glDisableClientState, {fixed(GL_VERTEX_ARRAY)}}}},
       {"a texture image through the hole", Where::kAny,
-       {{"glTexImage2D", 0, {fixed(GL_TEXTURE_2D), fixed(0), fixed(GL_RGBA), fixed(64), fixed(32), fixed(0),
+       {{op::glTexImage2D, {fixed(GL_TEXTURE_2D), fixed(0), fixed(GL_RGBA), fixed(64), fixed(32), fixed(0),
                           fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), kNearHole}}}},
       {"random words at the hole", Where::kAny,
-       {{"glReadPixels", 0, {kAnyWord, kAnyWord, below_of(80), below_of(80), kAnyWord, kAnyWord, kNearHole}}}},
+       {{op::glReadPixels, {kAnyWord, kAnyWord, below_of(80), below_of(80), kAnyWord, kAnyWord, kNearHole}}}},
+      // The texture name is one no context holds: 0x8015 then finds the new
+      // texture still bound.
+      {"W3D sub-image in short rows at the end of memory", Where::kCore,
+       {{kW3dCreateTexture, {shaped(W3dShortRows::kFormat), shaped(W3dShortRows::kWidth),
+                             shaped(W3dShortRows::kHeight), fixed(0), fixed(0)}},
+        {kW3dUpdateTexture, {fixed(0x7FFF0000), shaped(W3dShortRows::kFormat), fixed(0), fixed(0),
+                             shaped(W3dShortRows::kWidth), shaped(W3dShortRows::kHeight),
+                             shaped(W3dShortRows::kTexels), shaped(W3dShortRows::kRowBytes), fixed(0)}}},
+       &W3dShortRows::shape},
+      {"glTexImage2D of swapped short rows", Where::kAny,
+       swapped_short_rows({{op::glTexImage2D, {fixed(GL_TEXTURE_2D), fixed(0), fixed(GL_RGBA),
+                                               shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kHeight),
+                                               fixed(0), shaped(SwappedShortRows::kFormat),
+                                               shaped(SwappedShortRows::kType), shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::rows},
+      {"glTexSubImage2D of swapped short rows", Where::kAny,
+       swapped_short_rows({{op::glTexImage2D, {fixed(GL_TEXTURE_2D), fixed(0), fixed(GL_RGBA), fixed(32), fixed(16),
+                                               fixed(0), fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), fixed(0)}},
+                           {op::glTexSubImage2D, {fixed(GL_TEXTURE_2D), fixed(0), fixed(0), fixed(0),
+                                                  shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kHeight),
+                                                  shaped(SwappedShortRows::kFormat), shaped(SwappedShortRows::kType),
+                                                  shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::rows},
+      {"glDrawPixels of swapped short rows", Where::kAny,
+       swapped_short_rows({{op::glDrawPixels, {shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kHeight),
+                                               shaped(SwappedShortRows::kFormat), shaped(SwappedShortRows::kType),
+                                               shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::rows},
+      {"glTexImage1D of a swapped row", Where::kAny,
+       swapped_short_rows({{op::glTexImage1D, {fixed(GL_TEXTURE_1D), fixed(0), fixed(GL_RGBA),
+                                               shaped(SwappedShortRows::kWidth), fixed(0),
+                                               shaped(SwappedShortRows::kFormat), shaped(SwappedShortRows::kType),
+                                               shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::row},
+      {"glTexSubImage1D of a swapped row", Where::kAny,
+       swapped_short_rows({{op::glTexImage1D, {fixed(GL_TEXTURE_1D), fixed(0), fixed(GL_RGBA), fixed(32), fixed(0),
+                                               fixed(GL_RGBA), fixed(GL_UNSIGNED_BYTE), fixed(0)}},
+                           {op::glTexSubImage1D, {fixed(GL_TEXTURE_1D), fixed(0), fixed(0),
+                                                  shaped(SwappedShortRows::kWidth), shaped(SwappedShortRows::kFormat),
+                                                  shaped(SwappedShortRows::kType), shaped(SwappedShortRows::kPixels)}}}),
+       &SwappedShortRows::row},
+      {"a refused feedback buffer, then feedback", Where::kAny,
+       {{op::glFeedbackBuffer, {fixed(64), shaped(RefusedBuffer::kFeedbackType), shaped(RefusedBuffer::kFirst)}},
+        {op::glFeedbackBuffer,
+         {shaped(RefusedBuffer::kSize), shaped(RefusedBuffer::kFeedbackType), shaped(RefusedBuffer::kAddress)}},
+        {op::glRenderMode, {fixed(GL_FEEDBACK)}},
+        {op::glRectf, {fixed(th::fbits(-0.5f)), fixed(th::fbits(-0.5f)), fixed(th::fbits(0.5f)), fixed(th::fbits(0.5f))}},
+        {op::glRenderMode, {fixed(GL_RENDER)}}},
+       &RefusedBuffer::shape},
+      {"a refused selection buffer, then selection", Where::kAny,
+       {{op::glSelectBuffer, {fixed(64), shaped(RefusedBuffer::kFirst)}},
+        {op::glSelectBuffer, {shaped(RefusedBuffer::kSize), shaped(RefusedBuffer::kAddress)}},
+        {op::glRenderMode, {fixed(GL_SELECT)}},
+        {op::glInitNames, {}},
+        {op::glPushName, {below_of(100)}},
+        {op::glRectf, {fixed(th::fbits(-0.5f)), fixed(th::fbits(-0.5f)), fixed(th::fbits(0.5f)), fixed(th::fbits(0.5f))}},
+        {op::glRenderMode, {fixed(GL_RENDER)}}},
+       &RefusedBuffer::shape},
+      {"glGetBooleanv at the end of memory", Where::kAny,
+       {{op::glGetBooleanv, {shaped(StateQuery<1>::kName), shaped(StateQuery<1>::kValues)}}}, &StateQuery<1>::shape},
+      {"glGetIntegerv at the end of memory", Where::kAny,
+       {{op::glGetIntegerv, {shaped(StateQuery<4>::kName), shaped(StateQuery<4>::kValues)}}}, &StateQuery<4>::shape},
+      {"glGetFloatv at the end of memory", Where::kAny,
+       {{op::glGetFloatv, {shaped(StateQuery<4>::kName), shaped(StateQuery<4>::kValues)}}}, &StateQuery<4>::shape},
+      {"glGetDoublev at the end of memory", Where::kAny,
+       {{op::glGetDoublev, {shaped(StateQuery<8>::kName), shaped(StateQuery<8>::kValues)}}}, &StateQuery<8>::shape},
   };
   return rows;
 }
@@ -298,14 +490,15 @@ class Generator {
   }
 
   void pass_through_command(ContextKind kind, std::vector<uint32_t>& w) {
-    uint32_t op = chance(50) ? 1 + below(kPassThroughOpcodeCount) : opcode(kDeepCommands[below(std::size(kDeepCommands))]);
-    uint32_t words = pass_through_table[op - 1].word_count;
+    uint32_t opcode = chance(50) ? kFirstPassThroughOpcode + below(kPassThroughOpcodeCount)
+                                 : kDeepCommands[below(std::size(kDeepCommands))];
+    uint32_t words = pass_through_table[opcode - kFirstPassThroughOpcode].word_count;
     if (chance(3)) words = 1 + below(words + 2);  // a wrong count: a bad command
     size_t header = w.size();
-    w.push_back(op << 16 | words);
+    w.push_back(th::header_word(opcode, words));
     for (uint32_t i = 1; i < words; ++i) w.push_back(word());
     for (const WorkArgument& a : kWorkArguments) {
-      if (a.word < words && opcode(a.name) == op && (is_core(kind) || !a.core_only) && w[header + a.word] > a.largest)
+      if (a.word < words && a.opcode == opcode && (is_core(kind) || !a.core_only) && w[header + a.word] > a.largest)
         w[header + a.word] %= a.largest + 1;
     }
   }
@@ -322,10 +515,11 @@ class Generator {
     const W3dCount& c = kW3dCounts[below(std::size(kW3dCounts))];
     if (c.words == 0) {
       uint32_t n = chance(90) ? below(5) : chance(50) ? 256 : 257;
-      uint32_t words = c.opcode == 0x8002 ? 16 * n + 2 : 16 * n + 8;
+      uint32_t words = c.opcode == kW3dVertices ? W3dVertices::kFirstRecord + W3dRecord::kWords * n
+                                                : W3dPrimitive::kFirstRecord + W3dRecord::kWords * n;
       if (words > 0xFFFF) words = 0xFFFF;
-      w.push_back(uint32_t(c.opcode) << 16 | words);
-      if (c.opcode == 0x8002) {
+      w.push_back(th::header_word(c.opcode, words));
+      if (c.opcode == kW3dVertices) {
         w.push_back(n);
       } else {
         w.push_back(chance(70) ? below(10) : word());  // GL mode
@@ -337,9 +531,9 @@ class Generator {
     }
     uint32_t words = c.words;
     if (chance(3)) words = 1 + below(words + 2);
-    w.push_back(uint32_t(c.opcode) << 16 | words);
+    w.push_back(th::header_word(c.opcode, words));
     for (uint32_t i = 1; i < words; ++i) {
-      if (c.opcode == 0x8004 && i == 1) w.push_back(pick(kW3dStateBits));
+      if (c.opcode == kW3dSetState && i == W3dSetState::kState) w.push_back(pick(kW3dStateBits));
       else if (i == 1 || chance(30)) w.push_back(below(20));
       else w.push_back(word());
     }
@@ -349,7 +543,7 @@ class Generator {
     uint32_t which = chance(50) ? 0 : below(5);
     uint32_t words = kExtensionCounts[which];
     if (chance(3)) words = 1 + below(words + 2);
-    w.push_back((0x9000 + which) << 16 | words);
+    w.push_back(th::header_word(kClientArrayDrawOpcode + which, words));
     if (which != 0) {
       for (uint32_t i = 1; i < words; ++i) w.push_back(word());
       return;
@@ -370,8 +564,9 @@ class Generator {
     for (uint32_t i = 1; i < words; ++i) w.push_back(i - 1 < args.size() ? args[i - 1] : word());
   }
 
-  uint32_t arg(const EdgeArg& a) {
+  uint32_t arg(const EdgeArg& a, const Shaped& shaped) {
     switch (a.pick) {
+      case Pick::kShaped: return shaped[a.value];
       case Pick::kFixed: return a.value;
       case Pick::kBelow: return below(a.value);
       case Pick::kAddress: return address();
@@ -386,9 +581,11 @@ class Generator {
     const std::vector<EdgeRow>& rows = edge_rows();
     const EdgeRow& row = rows[below(uint32_t(rows.size()))];
     if ((row.where == Where::kCore && !is_core(kind)) || (row.where == Where::kLegacy && is_core(kind))) return;
+    Shaped shaped = {};
+    if (row.shape) row.shape([this](uint32_t n) { return below(n); }, shaped);
     for (const EdgeCommand& c : row.commands) {
-      w.push_back((c.pass_through ? opcode(c.pass_through) : c.opcode) << 16 | uint32_t(c.args.size() + 1));
-      for (const EdgeArg& a : c.args) w.push_back(arg(a));
+      w.push_back(th::header_word(c.opcode, uint32_t(c.args.size() + 1)));
+      for (const EdgeArg& a : c.args) w.push_back(arg(a, shaped));
     }
   }
 
@@ -446,13 +643,9 @@ class Generator {
   std::mt19937_64 rng_;
 };
 
-void append(std::vector<uint32_t>& w, const char* name, std::initializer_list<uint32_t> args) {
-  w.push_back(opcode(name) << 16 | uint32_t(args.size() + 1));
-  w.insert(w.end(), args.begin(), args.end());
-}
-
-void append_w3d(std::vector<uint32_t>& w, uint32_t op, std::initializer_list<uint32_t> args) {
-  w.push_back(op << 16 | uint32_t(args.size() + 1));
+// A command of any family: its header, then the argument words.
+void append(std::vector<uint32_t>& w, uint32_t opcode, std::initializer_list<uint32_t> args) {
+  w.push_back(th::header_word(opcode, uint32_t(args.size() + 1)));
   w.insert(w.end(), args.begin(), args.end());
 }
 
@@ -462,76 +655,79 @@ void append_w3d(std::vector<uint32_t>& w, uint32_t op, std::initializer_list<uin
 void reset_common(std::vector<uint32_t>& w, int width, int height) {
   for (uint32_t cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_COLOR_LOGIC_OP,
                        GL_POLYGON_OFFSET_FILL, GL_POLYGON_SMOOTH, 0x3000, 0x3001, 0x3002, 0x3003, 0x3004, 0x3005})
-    append(w, "glDisable", {cap});
-  append(w, "glColorMask", {1, 1, 1, 1});
-  append(w, "glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL});
-  append(w, "glDrawBuffer", {GL_BACK});
-  append(w, "glReadBuffer", {GL_BACK});
-  append(w, "glViewport", {0, 0, uint32_t(width), uint32_t(height)});
+    append(w, op::glDisable, {cap});
+  append(w, op::glColorMask, {1, 1, 1, 1});
+  append(w, op::glPolygonMode, {GL_FRONT_AND_BACK, GL_FILL});
+  append(w, op::glDrawBuffer, {GL_BACK});
+  append(w, op::glReadBuffer, {GL_BACK});
+  append(w, op::glViewport, {0, 0, uint32_t(width), uint32_t(height)});
   for (uint32_t p : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_PACK_SWAP_BYTES,
                      GL_PACK_LSB_FIRST})
-    append(w, "glPixelStorei", {p, 0});
-  append(w, "glPixelStorei", {GL_PACK_ALIGNMENT, 4});
-  append(w, "glClearColor", {0, 0, fbits(1), fbits(1)});
-  append(w, "glClear", {GL_COLOR_BUFFER_BIT});
+    append(w, op::glPixelStorei, {p, 0});
+  append(w, op::glPixelStorei, {GL_PACK_ALIGNMENT, 4});
+  append(w, op::glClearColor, {0, 0, fbits(1), fbits(1)});
+  append(w, op::glClear, {GL_COLOR_BUFFER_BIT});
 }
 
 void read_back(std::vector<uint32_t>& w, int width, int height, uint32_t pixels) {
-  append(w, "glReadPixels", {uint32_t(width / 2), uint32_t(height / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels});
-  append(w, "glReadPixels", {1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels + 4});
+  append(w, op::glReadPixels, {uint32_t(width / 2), uint32_t(height / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels});
+  append(w, op::glReadPixels, {1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels + 4});
 }
 
 }  // namespace
 
 uint32_t buffer_address() { return kBuffer; }
 uint32_t pixels_address() { return kPixels; }
+uint32_t watched_address() { return kWatched; }
 
 std::vector<uint32_t> known_good_buffer(ContextKind kind, int width, int height, uint32_t pixels) {
   std::vector<uint32_t> w;
   if (!is_core(kind)) {
     // Out of glBegin, display-list compilation and feedback or selection.
-    append(w, "glEnd", {});
-    append(w, "glEndList", {});
-    append(w, "glRenderMode", {GL_RENDER});
+    append(w, op::glEnd, {});
+    append(w, op::glEndList, {});
+    append(w, op::glRenderMode, {GL_RENDER});
     for (uint32_t unit : {GL_TEXTURE1, GL_TEXTURE0}) {
-      append_w3d(w, 0x9001, {unit});
+      append(w, kActiveTextureOpcode, {unit});
       for (uint32_t target : {GL_TEXTURE_1D, GL_TEXTURE_2D, 0x806F /* 3D */, 0x8513 /* cube map */})
-        append(w, "glDisable", {target});
+        append(w, op::glDisable, {target});
     }
     for (uint32_t cap : {GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_POLYGON_STIPPLE, GL_INDEX_LOGIC_OP,
                          GL_COLOR_MATERIAL, 0x8458 /* colour sum */})
-      append(w, "glDisable", {cap});
-    append(w, "glPixelTransferi", {GL_MAP_COLOR, 0});
+      append(w, op::glDisable, {cap});
+    append(w, op::glPixelTransferi, {GL_MAP_COLOR, 0});
     for (uint32_t scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
-      append(w, "glPixelTransferf", {scale, fbits(1)});
+      append(w, op::glPixelTransferf, {scale, fbits(1)});
     for (uint32_t bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
-      append(w, "glPixelTransferf", {bias, 0});
+      append(w, op::glPixelTransferf, {bias, 0});
     for (uint32_t mode : {GL_PROJECTION, GL_MODELVIEW}) {
-      append(w, "glMatrixMode", {mode});
-      append(w, "glLoadIdentity", {});
+      append(w, op::glMatrixMode, {mode});
+      append(w, op::glLoadIdentity, {});
     }
     reset_common(w, width, height);
-    append(w, "glColor4f", {fbits(1), 0, 0, fbits(1)});
-    append(w, "glBegin", {GL_QUADS});
+    append(w, op::glColor4f, {fbits(1), 0, 0, fbits(1)});
+    append(w, op::glBegin, {GL_QUADS});
     for (float x : {-0.5f, 0.5f})
-      for (float y : {-0.5f, 0.5f}) append(w, "glVertex2f", {fbits(x), fbits(x < 0 ? y : -y)});
-    append(w, "glEnd", {});
+      for (float y : {-0.5f, 0.5f}) append(w, op::glVertex2f, {fbits(x), fbits(x < 0 ? y : -y)});
+    append(w, op::glEnd, {});
   } else {
     // W3D state first: its setters may skip GL when their own record says
     // the state is already so, and the pass-through may have changed GL.
-    for (uint32_t bit : kW3dStateBits) append_w3d(w, 0x8004, {bit, 0});
-    for (uint32_t cap : {0x3006u, 0x3007u}) append(w, "glDisable", {cap});
+    for (uint32_t bit : kW3dStateBits) append(w, kW3dSetState, {bit, 0});
+    for (uint32_t cap : {0x3006u, 0x3007u}) append(w, op::glDisable, {cap});
     reset_common(w, width, height);
     // A red rectangle over the middle, in window pixels from the top left.
     const float x0 = width / 4.0f, x1 = 3 * width / 4.0f, y0 = height / 4.0f, y1 = 3 * height / 4.0f;
-    w.push_back(0x800Fu << 16 | (8 + 16 * 4));
-    // Vertex flags 0x400: each record carries its colour.
-    for (uint32_t v : {uint32_t(GL_TRIANGLE_FAN), 0x400u, 0u, 0u, 0u, 0u, 4u}) w.push_back(v);
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    w.push_back(th::header_word(kW3dPrimitive, W3dPrimitive::kFirstRecord + 4 * W3dRecord::kWords));
+    // Each record carries its colour.
+    for (uint32_t v : {uint32_t(GL_TRIANGLE_FAN), uint32_t(kW3dVertexColor), 0u, 0u, 0u, 0u, 4u}) w.push_back(v);
     for (const auto& p : corners) {
-      for (uint32_t v : {fbits(p[0]), fbits(p[1]), 0u, 0u, fbits(1), 0u, 0u, 0u, fbits(1), 0u, 0u, fbits(1), 0u,
-                         0u, 0u, 0u})
-        w.push_back(v);
+      uint32_t record[W3dRecord::kWords] = {};
+      record[W3dRecord::kX] = fbits(p[0]);
+      record[W3dRecord::kY] = fbits(p[1]);
+      record[W3dRecord::kW] = record[W3dRecord::kRed] = record[W3dRecord::kAlpha] = fbits(1);
+      w.insert(w.end(), std::begin(record), std::end(record));
     }
   }
   read_back(w, width, height, pixels);

@@ -55,5 +55,9 @@ constexpr uint32_t kBlue = 0x0000FFFF;
 // A case may place its buffer elsewhere (Case::buffer).
 uint32_t buffer_address();
 uint32_t pixels_address();
+// A block that a row hands GL as a feedback or selection buffer and then
+// replaces by one the library refuses: after that, nothing may write to it.
+uint32_t watched_address();
+constexpr uint32_t kWatchedBytes = 256;
 
 }  // namespace fuzz
