@@ -40,6 +40,9 @@ class OffscreenReadBackTest : public HostTest {
 GLenum fence_answer = GL_TIMEOUT_EXPIRED;
 GLenum APIENTRY fake_client_wait(GLsync, GLbitfield, GLuint64) { return fence_answer; }
 void* APIENTRY failing_map(GLenum, GLenum) { return nullptr; }
+// A driver that maps any buffer, even one with no room for the picture.
+uint8_t lenient_store[16];
+void* APIENTRY lenient_map(GLenum, GLenum) { return lenient_store; }
 // A pack-buffer store GL refuses: the buffer is left without one, as a
 // driver leaves it after running out of memory.
 PFNGLBUFFERDATAPROC real_buffer_data = nullptr;
@@ -238,11 +241,15 @@ TEST_F(OffscreenReadBackTest, ResizeDeliversThePendingPictureFirst) {
 TEST_F(OffscreenReadBackTest, ImpossibleSizeDropsPicturesSafely) {
   const uint32_t id = create(4, kW, kH);
   ASSERT_TRUE(id);
+  const auto real_map = framebuffer_entry_points.glMapBuffer;
+  framebuffer_entry_points.glMapBuffer = &lenient_map;
   move(id, 0, 0, INT_MAX, INT_MAX);
   EXPECT_EQ(target(id).width, INT_MAX);
+  EXPECT_FALSE(target(id).pack_buffers_sized);
   const Bitmap bitmap = make_bitmap(9, 8, 8);
   swap(id, place_target(bitmap, 0, 0, 8, 8));
   finish(id);
+  framebuffer_entry_points.glMapBuffer = real_map;
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(untouched(bitmap));
   while (glGetError() != GL_NO_ERROR) {
