@@ -1,6 +1,7 @@
 // OpenGL 3.3 core contexts: creation with a renderer, the version line, the
-// capture's saved pack state, and teardown.
+// capture's saved pack state, teardown, and what a failed make-current leaves.
 #include <GL/gl.h>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include "common/protocol.h"
@@ -8,6 +9,7 @@
 #include "fixture.h"
 #include "host/gl33.h"
 #include "host_fixture.h"
+#include "import_patch.h"
 #include "w3d/renderer.h"
 
 using HostCoreTest = LibraryTest;
@@ -92,4 +94,118 @@ TEST_F(HostCoreWhiteBoxTest, LostCoreContextReleasesItsRendererWithoutGl) {
   EXPECT_FALSE(has_current_renderer());
   EXPECT_EQ(current_context, nullptr);
   EXPECT_EQ(live_window_count, 0u);
+}
+
+namespace {
+
+// A wglMakeCurrent that fails when told to and then, as on Windows, leaves
+// no context current on the thread; and a wglGetProcAddress that can hide
+// wglCreateContextAttribsARB.
+int make_current_failures = 0;
+int make_current_calls = 0;
+bool hide_create_attribs = false;
+BOOL(WINAPI* real_make_current)(HDC, HGLRC) = nullptr;
+PROC(WINAPI* real_get_proc_address)(LPCSTR) = nullptr;
+
+BOOL WINAPI flaky_make_current(HDC dc, HGLRC rc) {
+  ++make_current_calls;
+  if (make_current_failures > 0) {
+    --make_current_failures;
+    real_make_current(nullptr, nullptr);
+    return FALSE;
+  }
+  return real_make_current(dc, rc);
+}
+
+PROC WINAPI selective_get_proc_address(LPCSTR name) {
+  if (hide_create_attribs && std::strcmp(name, "wglCreateContextAttribsARB") == 0) return nullptr;
+  return real_get_proc_address(name);
+}
+
+class HostMakeCurrentTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    make_current_failures = 0;
+    make_current_calls = 0;
+    hide_create_attribs = false;
+    real_make_current = reinterpret_cast<decltype(real_make_current)>(make_current_.original());
+    real_get_proc_address = reinterpret_cast<decltype(real_get_proc_address)>(get_proc_.original());
+  }
+  void TearDown() override {
+    make_current_failures = 0;
+    hide_create_attribs = false;
+    HostTest::TearDown();
+  }
+  // The context is the one current on the thread, and the library knows it.
+  void expect_current(uint32_t id) {
+    const Context* context = find_context(id);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(current_context, context);
+    EXPECT_EQ(wglGetCurrentContext(), context->gl_context);
+    EXPECT_EQ(has_current_renderer(), context->renderer != nullptr);
+  }
+  void expect_none_current() {
+    EXPECT_EQ(current_context, nullptr);
+    EXPECT_FALSE(has_current_renderer());
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  }
+
+  th::ImportPatch make_current_{"opengl32.dll", "wglMakeCurrent",
+                                reinterpret_cast<void*>(&flaky_make_current)};
+  th::ImportPatch get_proc_{"opengl32.dll", "wglGetProcAddress",
+                            reinterpret_cast<void*>(&selective_get_proc_address)};
+};
+
+}  // namespace
+
+// After an activation that failed, the context that was current before is not
+// trusted to be: its next use makes it current again before any GL call.
+TEST_F(HostMakeCurrentTest, FailedActivationLeavesNoContextCurrent) {
+  const uint32_t core = create(1);
+  const uint32_t legacy = create(0);
+  ASSERT_TRUE(core && legacy);
+  const uint32_t buffer = th::guest().alloc(16);
+  execute(core, buffer, 0);
+  expect_current(core);
+
+  make_current_failures = 1;
+  EXPECT_EQ(execute(legacy, buffer, 0), 0u);
+  expect_none_current();
+
+  const int calls = make_current_calls;
+  execute(core, buffer, 0);
+  EXPECT_EQ(make_current_calls, calls + 1);
+  expect_current(core);
+  execute(legacy, buffer, 0);
+  expect_current(legacy);
+}
+
+// A core creation that fails after its temporary context was, or could not
+// be, made current leaves nothing current; the context current before is
+// made current again at its next use.
+TEST_F(HostMakeCurrentTest, FailedCoreCreationLeavesNoContextCurrent) {
+  struct Case {
+    const char* what;
+    int failures;
+    bool hide;
+  };
+  for (const Case& c : {Case{"temporary context not made current", 1, false},
+                        Case{"no wglCreateContextAttribsARB", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    const uint32_t core = create(1);
+    ASSERT_TRUE(core);
+    expect_current(core);
+    make_current_failures = c.failures;
+    hide_create_attribs = c.hide;
+    EXPECT_EQ(create(1), 0u);
+    hide_create_attribs = false;
+    expect_none_current();
+
+    const int calls = make_current_calls;
+    execute(core, th::guest().alloc(16), 0);
+    EXPECT_EQ(make_current_calls, calls + 1);
+    expect_current(core);
+    free(core);
+  }
 }

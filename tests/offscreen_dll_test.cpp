@@ -1,6 +1,7 @@
 // Offscreen read-back as an emulator drives it: the DLL's exports only, the
 // pictures drawn with GL calls of our own while the library's context is
 // current, the bitmaps read from emulated memory.
+#include <climits>
 #include "common/protocol.h"
 #include "fixture.h"
 #include "offscreen_support.h"
@@ -29,4 +30,18 @@ TEST_F(OffscreenDllTest, LegacyAndCoreContextsDeliverTheirPictures) {
   lib.finish(core);
   EXPECT_TRUE(holds(b2, p2, 0, 0, 5, 4));
   EXPECT_TRUE(holds(b1, p1, -1, 2, 7, 3));
+}
+
+// A size no pack buffer can hold: the picture is dropped, never read past
+// the buffer, and the log says that GL refused.
+TEST_F(OffscreenDllTest, APictureThatCannotBeHeldIsDroppedWithAWord) {
+  const uint32_t id = lib.create(0, 0, 7, 3, 4);
+  ASSERT_TRUE(id);
+  lib.move(id, 0, 0, INT_MAX, INT_MAX);
+  EXPECT_FALSE(th::log_exists());
+  const Bitmap b = make_bitmap(9, 8, 8);
+  lib.swap(id, place_target(b, 0, 0, 8, 8));
+  lib.finish(id);
+  EXPECT_TRUE(untouched(b));
+  EXPECT_TRUE(th::log_exists() && !th::log_lines().empty());
 }

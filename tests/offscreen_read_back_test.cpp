@@ -40,6 +40,15 @@ class OffscreenReadBackTest : public HostTest {
 GLenum fence_answer = GL_TIMEOUT_EXPIRED;
 GLenum APIENTRY fake_client_wait(GLsync, GLbitfield, GLuint64) { return fence_answer; }
 void* APIENTRY failing_map(GLenum, GLenum) { return nullptr; }
+// A driver that maps any buffer, even one with no room for the picture.
+uint8_t lenient_store[16];
+void* APIENTRY lenient_map(GLenum, GLenum) { return lenient_store; }
+// A pack-buffer store GL refuses: the buffer is left without one, as a
+// driver leaves it after running out of memory.
+PFNGLBUFFERDATAPROC real_buffer_data = nullptr;
+void APIENTRY refusing_buffer_data(GLenum target, GLsizeiptr, const void* data, GLenum usage) {
+  real_buffer_data(target, 0, data, usage);
+}
 
 // Pack-parameter calls as the library makes them.
 std::vector<std::pair<GLenum, GLint>> pixel_store_calls;
@@ -226,36 +235,46 @@ TEST_F(OffscreenReadBackTest, ResizeDeliversThePendingPictureFirst) {
   EXPECT_TRUE(holds(after, small, 0, 0, 100, 100));
 }
 
-// A size GL cannot store: the pictures are dropped rather than read past the
-// pack buffer, and the context recovers at a sane size.
+// A size GL cannot store, or pack buffers GL gave no store: the pictures are
+// dropped rather than read past the pack buffer, and the context recovers at
+// the next size GL grants.
 TEST_F(OffscreenReadBackTest, ImpossibleSizeDropsPicturesSafely) {
   const uint32_t id = create(4, kW, kH);
   ASSERT_TRUE(id);
+  const auto real_map = framebuffer_entry_points.glMapBuffer;
+  framebuffer_entry_points.glMapBuffer = &lenient_map;
   move(id, 0, 0, INT_MAX, INT_MAX);
   EXPECT_EQ(target(id).width, INT_MAX);
+  EXPECT_FALSE(target(id).pack_buffers_sized);
   const Bitmap bitmap = make_bitmap(9, 8, 8);
   swap(id, place_target(bitmap, 0, 0, 8, 8));
   finish(id);
+  framebuffer_entry_points.glMapBuffer = real_map;
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(untouched(bitmap));
   while (glGetError() != GL_NO_ERROR) {
   }
 
-  // Pack buffers smaller than the picture, as an allocation GL refused leaves them.
-  move(id, 0, 0, kW, kH);
-  const Picture p = make_picture(kW, kH, 60);
-  draw_picture_legacy(p, kH);
-  const OffscreenTarget& t = target(id);
-  framebuffer_entry_points.glBindBuffer(GL_PIXEL_PACK_BUFFER, t.pack_buffers[t.next_pack_buffer]);
-  framebuffer_entry_points.glBufferData(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
-  framebuffer_entry_points.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  swap(id, place_target(bitmap, 0, 0, 8, 8));
-  finish(id);
-  EXPECT_TRUE(untouched(bitmap));
+  // A sane size whose pack-buffer stores GL refuses.
+  real_buffer_data = framebuffer_entry_points.glBufferData;
+  framebuffer_entry_points.glBufferData = &refusing_buffer_data;
+  move(id, 0, 0, kW + 1, kH);
+  framebuffer_entry_points.glBufferData = real_buffer_data;
+  EXPECT_FALSE(target(id).pack_buffers_sized);
+  for (int picture = 0; picture < 2; ++picture) {
+    swap(id, place_target(bitmap, 0, 0, 8, 8));
+    finish(id);
+    EXPECT_EQ(target(id).fence, nullptr);
+    EXPECT_TRUE(untouched(bitmap));
+  }
   while (glGetError() != GL_NO_ERROR) {
   }
 
-  // The other pack buffer is whole: the next picture arrives.
+  // The next sizing that GL grants brings the pictures back.
+  move(id, 0, 0, kW, kH);
+  EXPECT_TRUE(target(id).pack_buffers_sized);
+  const Picture p = make_picture(kW, kH, 60);
+  draw_picture_legacy(p, kH);
   swap(id, place_target(bitmap, 0, 0, 8, 8));
   finish(id);
   EXPECT_TRUE(holds(bitmap, p, 0, 0, 8, 8));

@@ -41,12 +41,15 @@ extern uint32_t next_context_id;
 // The registered context with this id, or null.
 Context* find_context(uint32_t id);
 // Makes the context's GL context current unless it is already; false when
-// wglMakeCurrent fails (current_context is then left as it was).
+// wglMakeCurrent fails, which leaves no GL context current.
 bool activate_context(Context* context);
 // The size of the framebuffer that the current context's GL reads from: the
 // offscreen target's while it has one, else the overlay window's client
 // area. False, with both 0, when no context is current.
 bool current_framebuffer_size(int32_t& width, int32_t& height);
+// Records that no GL context of ours is current: no current context and no
+// current renderer.
+void leave_no_context_current();
 // Logs the activation warning; entry points return 0 right after.
 void log_activation_failure();
 // Hands out the next id and registers the context under it. Ids still in use

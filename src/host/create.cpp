@@ -114,8 +114,10 @@ HGLRC create_core_context(HDC dc) {
       core = create_attribs(dc, nullptr, attributes);
     }
     wglMakeCurrent(nullptr, nullptr);
-    current_context = nullptr;
   }
+  // Whether the temporary context was made current or the attempt failed, no
+  // context of ours is current any more.
+  leave_no_context_current();
   wglDeleteContext(temporary);
   return core;
 }

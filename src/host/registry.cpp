@@ -14,7 +14,12 @@ Context* find_context(uint32_t id) {
 bool activate_context(Context* context) {
   // Trusted without asking GL: every call comes from the one thread.
   if (context == current_context) return true;
-  if (!wglMakeCurrent(context->dc, context->gl_context)) return false;
+  if (!wglMakeCurrent(context->dc, context->gl_context)) {
+    // A failed wglMakeCurrent leaves no context current, so the next use of
+    // any context must make it current again rather than trust the record.
+    leave_no_context_current();
+    return false;
+  }
   current_context = context;
   set_current_renderer(context->renderer);
   return true;
@@ -34,6 +39,11 @@ bool current_framebuffer_size(int32_t& width, int32_t& height) {
   width = client.right - client.left;
   height = client.bottom - client.top;
   return true;
+}
+
+void leave_no_context_current() {
+  current_context = nullptr;
+  set_current_renderer(nullptr);
 }
 
 void log_activation_failure() { write_log_line("Warning: Could not activate a rendering context"); }

@@ -51,13 +51,14 @@ GLsizeiptr picture_bytes(int32_t width, int32_t height) {
   return bytes > uint64_t(PTRDIFF_MAX) ? 0 : GLsizeiptr(bytes);
 }
 
-// Whether the bound pack buffer is exactly the size of a width × height
-// picture. It is not when GL could not allocate it at a resize.
-bool pack_buffer_holds_picture(int32_t width, int32_t height) {
-  if (!gl.glGetBufferParameteriv || width <= 0 || height <= 0) return false;
-  GLint size = -1;
-  gl.glGetBufferParameteriv(GL_PIXEL_PACK_BUFFER, GL_BUFFER_SIZE, &size);
-  return size > 0 && uint64_t(size) == uint64_t(picture_bytes(width, height));
+// Whether the bound pack buffer, just given its store, really has one: a
+// store GL could not provide cannot be mapped. Mapping also makes a driver
+// that allocates lazily do so now rather than at the first picture. A refusal
+// leaves its GL error for the swap's error drain to log.
+bool pack_buffer_took_store() {
+  if (!gl.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) return false;
+  gl.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  return true;
 }
 
 }  // namespace
@@ -82,7 +83,6 @@ bool load_framebuffer_entry_points() {
     fetch(gl.glFenceSync, "glFenceSync");
     fetch(gl.glClientWaitSync, "glClientWaitSync");
     fetch(gl.glDeleteSync, "glDeleteSync");
-    fetch(gl.glGetBufferParameteriv, "glGetBufferParameteriv");
     if (!gl.glGenFramebuffers) return false;
   }
   return gl.glGenRenderbuffers && gl.glDeleteFramebuffers && gl.glDeleteRenderbuffers &&
@@ -112,9 +112,12 @@ bool create_or_resize_offscreen_target(OffscreenTarget& target, int32_t width, i
   gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
 
   const GLuint saved = bound_pack_buffer();
+  const GLsizeiptr bytes = picture_bytes(width, height);
+  target.pack_buffers_sized = bytes > 0;
   for (GLuint buffer : target.pack_buffers) {
     gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-    gl.glBufferData(GL_PIXEL_PACK_BUFFER, picture_bytes(width, height), nullptr, GL_STREAM_READ);
+    gl.glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
+    target.pack_buffers_sized = target.pack_buffers_sized && pack_buffer_took_store();
   }
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved);
 
@@ -181,11 +184,14 @@ void complete_read_back(OffscreenTarget& target, AddressResolver resolve, bool f
   const int64_t t0 = ticks();
   const GLuint saved = bound_pack_buffer();
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, target.pack_buffers[target.pending_pack_buffer & 1]);
-  // Waits for the copy when a forced completion comes before the fence.
-  if (const void* mapped = gl.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) {
-    if (pack_buffer_holds_picture(target.width, target.height))
-      write_picture(static_cast<const uint8_t*>(mapped), target.width, target.height,
-                    target.pending, resolve);
+  // Buffers that did not take their store hold no picture, and reading one
+  // would run past it. The map waits for the copy when a forced completion
+  // comes before the fence.
+  const void* mapped =
+      target.pack_buffers_sized ? gl.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY) : nullptr;
+  if (mapped) {
+    write_picture(static_cast<const uint8_t*>(mapped), target.width, target.height, target.pending,
+                  resolve);
     gl.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved);

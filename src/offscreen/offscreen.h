@@ -33,6 +33,9 @@ struct OffscreenTarget {
   int32_t pending_pack_buffer;
   ReadBackTarget pending;
   bool core_profile;  // set by context creation before the first create
+  // Both pack buffers took a store of width × height × 4 bytes when they
+  // were last sized; a picture is never read from them otherwise.
+  bool pack_buffers_sized;
 };
 
 // The GL entry points this module fetches for itself, shared by every
@@ -56,9 +59,6 @@ struct FramebufferEntryPoints {
   PFNGLFENCESYNCPROC glFenceSync;
   PFNGLCLIENTWAITSYNCPROC glClientWaitSync;
   PFNGLDELETESYNCPROC glDeleteSync;
-  // Fetched with the others but not required by load_framebuffer_entry_points:
-  // lets a completion check that the mapped buffer really holds the picture.
-  PFNGLGETBUFFERPARAMETERIVPROC glGetBufferParameteriv;
 };
 extern FramebufferEntryPoints framebuffer_entry_points;
 
