@@ -118,8 +118,8 @@ void set_client_array(int array, bool enabled, uint32_t size, uint32_t type, con
   if (array == kTexture0Array || array == kTexture1Array) {
     load_extension_entry_points();
     // Without it both texture arrays land on the current client unit, unit 1 last.
-    if (extension_entry_points.client_active_texture)
-      extension_entry_points.client_active_texture(array == kTexture0Array ? GL_TEXTURE0 : GL_TEXTURE1);
+    if (extension_entry_points.gl.client_active_texture)
+      extension_entry_points.gl.client_active_texture(array == kTexture0Array ? GL_TEXTURE0 : GL_TEXTURE1);
   }
   GLenum state = kClientStates[array];
   if (!enabled) {

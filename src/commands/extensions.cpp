@@ -11,14 +11,10 @@ namespace {
 constexpr uint32_t kWordCounts[] = {26, 2, 4, 2, 5};
 static_assert(std::size(kWordCounts) == kLastExtensionOpcode - kClientArrayDrawOpcode + 1, "one count per opcode");
 
-template <typename F>
-void fetch(const char* name, F& out) {
-  PROC p = wglGetProcAddress(name);
-  // Some drivers answer a name they lack with a small sentinel instead of null.
-  intptr_t v = reinterpret_cast<intptr_t>(reinterpret_cast<void*>(p));
-  if (v == 1 || v == 2 || v == 3 || v == -1) p = nullptr;
-  out = reinterpret_cast<F>(reinterpret_cast<void*>(p));
-}
+// In the order of the members of ExtensionFunctions.
+const char* const kExtensionNames[] = {"glActiveTexture", "glClientActiveTexture",
+                                       "glMultiTexCoord2f", "glBlendEquation",
+                                       "glBlendFuncSeparate"};
 
 // Only the two units the client-array draw knows are accepted.
 bool accepted_unit(uint32_t unit) { return unit == GL_TEXTURE0 || unit == GL_TEXTURE1; }
@@ -30,11 +26,7 @@ void load_extension_entry_points() {
   if (e.loaded) return;
   // Set first: a name the driver lacks is never asked for again.
   e.loaded = true;
-  fetch("glActiveTexture", e.active_texture);
-  fetch("glClientActiveTexture", e.client_active_texture);
-  fetch("glMultiTexCoord2f", e.multi_tex_coord_2f);
-  fetch("glBlendEquation", e.blend_equation);
-  fetch("glBlendFuncSeparate", e.blend_func_separate);
+  fetch_gl_entry_points(e.gl, kExtensionNames);
 }
 
 bool execute_gl_extension_command(const CommandView& command, uint32_t* result) {
@@ -43,7 +35,7 @@ bool execute_gl_extension_command(const CommandView& command, uint32_t* result) 
   if (opcode < kClientArrayDrawOpcode || opcode > kLastExtensionOpcode) return false;
   if (command.word_count != kWordCounts[opcode - kClientArrayDrawOpcode]) return false;
 
-  const ExtensionEntryPoints& e = extension_entry_points;
+  const ExtensionFunctions& e = extension_entry_points.gl;
   switch (opcode) {
     case kClientArrayDrawOpcode:
       return draw_client_arrays(command);

@@ -106,8 +106,8 @@ HGLRC create_core_context(HDC dc) {
   HGLRC core = nullptr;
   if (wglMakeCurrent(dc, temporary)) {
     // Only reachable with some context current; fetched anew every time.
-    auto create_attribs = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(
-        reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+    auto create_attribs =
+        gl_entry_point_as<PFNWGLCREATECONTEXTATTRIBSARBPROC>("wglCreateContextAttribsARB");
     if (create_attribs) {
       const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
                                 WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};

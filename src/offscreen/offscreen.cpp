@@ -10,13 +10,14 @@ namespace {
 
 FramebufferEntryPoints& gl = framebuffer_entry_points;
 
-template <typename F>
-void fetch(F& slot, const char* name) {
-  void* p = reinterpret_cast<void*>(wglGetProcAddress(name));
-  // Some drivers answer a missing name with a small number instead of null.
-  const intptr_t v = reinterpret_cast<intptr_t>(p);
-  slot = (v >= -1 && v <= 3) ? nullptr : reinterpret_cast<F>(p);
-}
+// In the order of the members of FramebufferEntryPoints.
+const char* const kFramebufferNames[] = {
+    "glGenFramebuffers",     "glGenRenderbuffers",        "glDeleteFramebuffers",
+    "glDeleteRenderbuffers", "glGenBuffers",              "glDeleteBuffers",
+    "glBindFramebuffer",     "glBindRenderbuffer",        "glBindBuffer",
+    "glFramebufferRenderbuffer", "glRenderbufferStorage", "glCheckFramebufferStatus",
+    "glBufferData",          "glMapBuffer",               "glUnmapBuffer",
+    "glFenceSync",           "glClientWaitSync",          "glDeleteSync"};
 
 int64_t ticks() {
   LARGE_INTEGER t;
@@ -64,32 +65,12 @@ bool pack_buffer_took_store() {
 }  // namespace
 
 bool load_framebuffer_entry_points() {
+  // Fetched again only while the first is missing.
   if (!gl.glGenFramebuffers) {
-    fetch(gl.glGenFramebuffers, "glGenFramebuffers");
-    fetch(gl.glGenRenderbuffers, "glGenRenderbuffers");
-    fetch(gl.glDeleteFramebuffers, "glDeleteFramebuffers");
-    fetch(gl.glDeleteRenderbuffers, "glDeleteRenderbuffers");
-    fetch(gl.glGenBuffers, "glGenBuffers");
-    fetch(gl.glDeleteBuffers, "glDeleteBuffers");
-    fetch(gl.glBindFramebuffer, "glBindFramebuffer");
-    fetch(gl.glBindRenderbuffer, "glBindRenderbuffer");
-    fetch(gl.glBindBuffer, "glBindBuffer");
-    fetch(gl.glFramebufferRenderbuffer, "glFramebufferRenderbuffer");
-    fetch(gl.glRenderbufferStorage, "glRenderbufferStorage");
-    fetch(gl.glCheckFramebufferStatus, "glCheckFramebufferStatus");
-    fetch(gl.glBufferData, "glBufferData");
-    fetch(gl.glMapBuffer, "glMapBuffer");
-    fetch(gl.glUnmapBuffer, "glUnmapBuffer");
-    fetch(gl.glFenceSync, "glFenceSync");
-    fetch(gl.glClientWaitSync, "glClientWaitSync");
-    fetch(gl.glDeleteSync, "glDeleteSync");
+    fetch_gl_entry_points(gl, kFramebufferNames);
     if (!gl.glGenFramebuffers) return false;
   }
-  return gl.glGenRenderbuffers && gl.glDeleteFramebuffers && gl.glDeleteRenderbuffers &&
-         gl.glGenBuffers && gl.glDeleteBuffers && gl.glBindFramebuffer && gl.glBindRenderbuffer &&
-         gl.glBindBuffer && gl.glFramebufferRenderbuffer && gl.glRenderbufferStorage &&
-         gl.glCheckFramebufferStatus && gl.glBufferData && gl.glMapBuffer && gl.glUnmapBuffer &&
-         gl.glFenceSync && gl.glClientWaitSync && gl.glDeleteSync;
+  return has_every_gl_entry_point(gl);
 }
 
 bool create_or_resize_offscreen_target(OffscreenTarget& target, int32_t width, int32_t height,
