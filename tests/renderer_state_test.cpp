@@ -7,7 +7,7 @@
 #include "host/gl33.h"
 #include "renderer_fixture.h"
 #include "test_host.h"
-#include "w3d/shaders.h"
+#include "w3d/renderer_shaders.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "renderer_fixture.h"
-#include "w3d/textures.h"
+#include "w3d/renderer_textures.h"
 
 namespace {
 
