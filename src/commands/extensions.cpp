@@ -8,7 +8,9 @@ ExtensionEntryPoints extension_entry_points;
 namespace {
 
 // Exact word counts, header included, indexed by opcode - 0x9000.
-constexpr uint32_t kWordCounts[] = {26, 2, 4, 2, 5};
+constexpr uint32_t kWordCounts[] = {ClientArrayDrawWords::kWords, ActiveTextureWords::kWords,
+                                    MultiTexCoordWords::kWords, BlendEquationWords::kWords,
+                                    BlendFuncSeparateWords::kWords};
 static_assert(std::size(kWordCounts) == kLastExtensionOpcode - kClientArrayDrawOpcode + 1, "one count per opcode");
 
 // In the order of the members of ExtensionFunctions.
@@ -40,29 +42,32 @@ bool execute_gl_extension_command(const CommandView& command, uint32_t* result) 
     case kClientArrayDrawOpcode:
       return draw_client_arrays(command);
     case kActiveTextureOpcode: {
-      uint32_t unit = command.word(1);
+      uint32_t unit = command.word(ActiveTextureWords::kUnit);
       if (!accepted_unit(unit)) break;
       load_extension_entry_points();
       if (e.active_texture) e.active_texture(unit);
       break;
     }
     case kMultiTexCoordOpcode: {
-      uint32_t unit = command.word(1);
+      uint32_t unit = command.word(MultiTexCoordWords::kUnit);
       if (!accepted_unit(unit)) break;
-      float s = command.f32(2), t = command.f32(3);
+      float s = command.f32(MultiTexCoordWords::kS), t = command.f32(MultiTexCoordWords::kT);
       load_extension_entry_points();
       if (e.multi_tex_coord_2f) e.multi_tex_coord_2f(unit, s, t);
       break;
     }
     case kBlendEquationOpcode:
       load_extension_entry_points();
-      if (e.blend_equation) e.blend_equation(command.word(1));
+      if (e.blend_equation) e.blend_equation(command.word(BlendEquationWords::kMode));
       break;
-    case kBlendFuncSeparateOpcode:
+    case kBlendFuncSeparateOpcode: {
+      using W = BlendFuncSeparateWords;
       load_extension_entry_points();
       if (e.blend_func_separate)
-        e.blend_func_separate(command.word(1), command.word(2), command.word(3), command.word(4));
+        e.blend_func_separate(command.word(W::kSourceRgb), command.word(W::kDestinationRgb),
+                              command.word(W::kSourceAlpha), command.word(W::kDestinationAlpha));
       break;
+    }
   }
   return true;
 }
