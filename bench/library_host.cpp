@@ -16,16 +16,11 @@ namespace {
 // size in its heap. Without this step, which side of that line a figure
 // lands on depends on which groups ran before it, and the page faults swamp
 // both sides of its ratio.
-template <typename F>
-F gl_entry(const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(wglGetProcAddress(name)));
-}
-
 void warm_up_gl_allocator() {
-  auto gen = gl_entry<PFNGLGENBUFFERSPROC>("glGenBuffers");
-  auto bind = gl_entry<PFNGLBINDBUFFERPROC>("glBindBuffer");
-  auto data = gl_entry<PFNGLBUFFERDATAPROC>("glBufferData");
-  auto del = gl_entry<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+  auto gen = gl_entry_point_as<PFNGLGENBUFFERSPROC>("glGenBuffers");
+  auto bind = gl_entry_point_as<PFNGLBINDBUFFERPROC>("glBindBuffer");
+  auto data = gl_entry_point_as<PFNGLBUFFERDATAPROC>("glBufferData");
+  auto del = gl_entry_point_as<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
   if (!gen || !bind || !data || !del) return;
   GLint bound = 0;
   glGetIntegerv(GL_COPY_WRITE_BUFFER_BINDING, &bound);

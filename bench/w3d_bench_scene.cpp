@@ -1,7 +1,7 @@
 #include "w3d_bench_scene.h"
 #include <cstdint>
 #include "host/gl33.h"
-#include "w3d/shaders.h"
+#include "w3d/renderer_shaders.h"
 
 namespace bench {
 

@@ -241,7 +241,7 @@ TEST_F(ClientArrayDrawTest, DrawsIndexedWithEveryIndexSize) {
 
 // A 2x1 texture, nearest filtered, on the given unit.
 GLuint two_texel_texture(GLenum unit, const uint8_t (&texels)[8]) {
-  extension_entry_points.active_texture(unit);
+  extension_entry_points.gl.active_texture(unit);
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -256,7 +256,7 @@ GLuint two_texel_texture(GLenum unit, const uint8_t (&texels)[8]) {
 
 TEST_F(ClientArrayDrawTest, DrawsWithTwoTextureUnits) {
   load_extension_entry_points();
-  ASSERT_NE(extension_entry_points.active_texture, nullptr);
+  ASSERT_NE(extension_entry_points.gl.active_texture, nullptr);
   const uint8_t yellow_blue[8] = {255, 255, 0, 255, 0, 0, 255, 255};
   const uint8_t magenta_green[8] = {255, 0, 255, 255, 0, 255, 0, 255};
   GLuint t0 = two_texel_texture(GL_TEXTURE0, yellow_blue);
@@ -278,7 +278,7 @@ TEST_F(ClientArrayDrawTest, DrawsWithTwoTextureUnits) {
 
   glDisable(GL_TEXTURE_2D);
   glDeleteTextures(1, &t1);
-  extension_entry_points.active_texture(GL_TEXTURE0);
+  extension_entry_points.gl.active_texture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_2D);
   glDeleteTextures(1, &t0);
   EXPECT_EQ(got, 0x00FF00FFu);
@@ -293,7 +293,7 @@ TEST_F(ClientArrayDrawTest, TheContextsClientArrayStateIsKept) {
   glEnableClientState(GL_NORMAL_ARRAY);
   glNormalPointer(GL_FLOAT, 0, own_vertices);
   glDisableClientState(GL_COLOR_ARRAY);
-  extension_entry_points.client_active_texture(GL_TEXTURE1);
+  extension_entry_points.gl.client_active_texture(GL_TEXTURE1);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, 0, own_coords);
 
@@ -311,7 +311,7 @@ TEST_F(ClientArrayDrawTest, TheContextsClientArrayStateIsKept) {
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
   glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
   EXPECT_EQ(pointer, own_coords);
-  extension_entry_points.client_active_texture(GL_TEXTURE0);
+  extension_entry_points.gl.client_active_texture(GL_TEXTURE0);
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
   EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
   EXPECT_TRUE(glIsEnabled(GL_NORMAL_ARRAY));
@@ -325,9 +325,9 @@ TEST_F(ClientArrayDrawTest, TheContextsClientArrayStateIsKept) {
   // The draw itself did happen.
   EXPECT_EQ(pixel(0.9, 0.1), 0xFF0000FFu);
 
-  extension_entry_points.client_active_texture(GL_TEXTURE1);
+  extension_entry_points.gl.client_active_texture(GL_TEXTURE1);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  extension_entry_points.client_active_texture(GL_TEXTURE0);
+  extension_entry_points.gl.client_active_texture(GL_TEXTURE0);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
 }
@@ -387,7 +387,7 @@ TEST_F(ClientArrayDrawTest, WithoutAClientUnitSelectorBothTextureArraysLandOnThe
   d.arrays[0] = place_float_array({0, 0}, 2);
   d.arrays[2] = place_float_array({0.5f}, 1);
   GlSpyScope spy;
-  extension_entry_points.client_active_texture = nullptr;
+  extension_entry_points.gl.client_active_texture = nullptr;
   draw(d);
   Texts texts = gl_spy_state_texts();
   ASSERT_EQ(texts.size(), 12u);

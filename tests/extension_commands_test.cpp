@@ -96,8 +96,8 @@ TEST_F(ExtensionCommandTest, OtherUnitsAreIgnoredWithoutFetching) {
   }
   // Nothing could have been called: the pointers were never fetched.
   EXPECT_FALSE(extension_entry_points.loaded);
-  EXPECT_EQ(extension_entry_points.active_texture, nullptr);
-  EXPECT_EQ(extension_entry_points.multi_tex_coord_2f, nullptr);
+  EXPECT_EQ(extension_entry_points.gl.active_texture, nullptr);
+  EXPECT_EQ(extension_entry_points.gl.multi_tex_coord_2f, nullptr);
   EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
 }
 
@@ -105,11 +105,11 @@ TEST_F(ExtensionCommandTest, EntryPointsAreFetchedOnceAtTheFirstNeed) {
   extension_entry_points = ExtensionEntryPoints{};
   EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
   EXPECT_TRUE(extension_entry_points.loaded);
-  EXPECT_NE(extension_entry_points.active_texture, nullptr);
-  EXPECT_NE(extension_entry_points.client_active_texture, nullptr);
-  EXPECT_NE(extension_entry_points.multi_tex_coord_2f, nullptr);
-  EXPECT_NE(extension_entry_points.blend_equation, nullptr);
-  EXPECT_NE(extension_entry_points.blend_func_separate, nullptr);
+  EXPECT_NE(extension_entry_points.gl.active_texture, nullptr);
+  EXPECT_NE(extension_entry_points.gl.client_active_texture, nullptr);
+  EXPECT_NE(extension_entry_points.gl.multi_tex_coord_2f, nullptr);
+  EXPECT_NE(extension_entry_points.gl.blend_equation, nullptr);
+  EXPECT_NE(extension_entry_points.gl.blend_func_separate, nullptr);
   EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ZERO, GL_ONE, GL_ZERO}));
   EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ZERO);
 
@@ -120,11 +120,11 @@ TEST_F(ExtensionCommandTest, EntryPointsAreFetchedOnceAtTheFirstNeed) {
   EXPECT_TRUE(run({th::header_word(kBlendEquationOpcode, 2), GL_FUNC_SUBTRACT}));
   ASSERT_TRUE(th::make_legacy_gl_current(gl_));
   EXPECT_TRUE(extension_entry_points.loaded);
-  EXPECT_EQ(extension_entry_points.blend_func_separate, nullptr);
+  EXPECT_EQ(extension_entry_points.gl.blend_func_separate, nullptr);
   EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
   EXPECT_TRUE(run({th::header_word(kBlendEquationOpcode, 2), GL_FUNC_SUBTRACT}));
-  EXPECT_EQ(extension_entry_points.blend_func_separate, nullptr);
-  EXPECT_EQ(extension_entry_points.blend_equation, nullptr);
+  EXPECT_EQ(extension_entry_points.gl.blend_func_separate, nullptr);
+  EXPECT_EQ(extension_entry_points.gl.blend_equation, nullptr);
   EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ZERO);
   EXPECT_EQ(integer(GL_BLEND_EQUATION), GL_FUNC_ADD);
 }

@@ -128,7 +128,7 @@ GLboolean APIENTRY spy_is_enabled(GLenum cap) {
 }
 void APIENTRY spy_client_active_texture(GLenum unit) {
   record("glClientActiveTexture(0x%x)", unsigned(unit));
-  g_saved_extensions.client_active_texture(unit);
+  g_saved_extensions.gl.client_active_texture(unit);
 }
 
 // The import patches in force while recording; each puts its slot back when
@@ -172,8 +172,8 @@ void start_gl_spy(bool forward_draws) {
   patch("glIsEnabled", &spy_is_enabled, real_is_enabled);
   load_extension_entry_points();
   g_saved_extensions = extension_entry_points;
-  if (extension_entry_points.client_active_texture)
-    extension_entry_points.client_active_texture = spy_client_active_texture;
+  if (extension_entry_points.gl.client_active_texture)
+    extension_entry_points.gl.client_active_texture = spy_client_active_texture;
   g_active = true;
 }
 

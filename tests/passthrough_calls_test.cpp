@@ -34,11 +34,6 @@ uint32_t host_u32(uint32_t address) {
 
 void put_host_u32(uint32_t address, uint32_t v) { std::memcpy(th::guest().host(address), &v, 4); }
 
-template <typename F>
-F gl_entry(const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(wglGetProcAddress(name)));
-}
-
 void reset_matrices() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -491,17 +486,17 @@ TEST_F(PassThroughCalls, BitmapWithoutDataMovesTheRasterOnlyWhenEmpty) {
 }
 
 TEST_F(PassThroughCalls, WindowBufferModesBecomeTheAttachmentWhileAFramebufferIsBound) {
-  auto gen_framebuffers = gl_entry<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
-  auto bind_framebuffer = gl_entry<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+  auto gen_framebuffers = gl_entry_point_as<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+  auto bind_framebuffer = gl_entry_point_as<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
   auto delete_framebuffers =
-      gl_entry<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
-  auto gen_renderbuffers = gl_entry<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
-  auto bind_renderbuffer = gl_entry<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
-  auto storage = gl_entry<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
+      gl_entry_point_as<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+  auto gen_renderbuffers = gl_entry_point_as<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
+  auto bind_renderbuffer = gl_entry_point_as<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
+  auto storage = gl_entry_point_as<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
   auto attach =
-      gl_entry<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
+      gl_entry_point_as<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
   auto delete_renderbuffers =
-      gl_entry<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers");
+      gl_entry_point_as<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers");
   ASSERT_TRUE(gen_framebuffers && bind_framebuffer && delete_framebuffers && gen_renderbuffers &&
               bind_renderbuffer && storage && attach && delete_renderbuffers);
 

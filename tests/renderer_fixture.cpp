@@ -21,6 +21,11 @@ struct FramebufferEntryPoints {
   PFNGLFRAMEBUFFERRENDERBUFFERPROC glFramebufferRenderbuffer;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC glCheckFramebufferStatus;
 };
+// In member order.
+const char* const kFramebufferNames[] = {
+    "glGenFramebuffers",     "glBindFramebuffer",         "glGenRenderbuffers",
+    "glBindRenderbuffer",    "glRenderbufferStorage",     "glFramebufferRenderbuffer",
+    "glCheckFramebufferStatus"};
 
 struct SharedContext {
   bool tried = false;
@@ -31,48 +36,6 @@ struct SharedContext {
 };
 
 SharedContext shared;
-
-template <typename T>
-bool fetch(T& slot, const char* name) {
-  slot = reinterpret_cast<T>(reinterpret_cast<void*>(wglGetProcAddress(name)));
-  return slot != nullptr;
-}
-
-// The same 29 names the host fetches, for runs where its loader is not there.
-bool fetch_gl33() {
-  Gl33EntryPoints& g = gl33_entry_points;
-  bool ok = true;
-  ok &= fetch(g.glCreateShader, "glCreateShader");
-  ok &= fetch(g.glShaderSource, "glShaderSource");
-  ok &= fetch(g.glCompileShader, "glCompileShader");
-  ok &= fetch(g.glGetShaderiv, "glGetShaderiv");
-  ok &= fetch(g.glGetShaderInfoLog, "glGetShaderInfoLog");
-  ok &= fetch(g.glDeleteShader, "glDeleteShader");
-  ok &= fetch(g.glCreateProgram, "glCreateProgram");
-  ok &= fetch(g.glAttachShader, "glAttachShader");
-  ok &= fetch(g.glLinkProgram, "glLinkProgram");
-  ok &= fetch(g.glGetProgramiv, "glGetProgramiv");
-  ok &= fetch(g.glGetProgramInfoLog, "glGetProgramInfoLog");
-  ok &= fetch(g.glUseProgram, "glUseProgram");
-  ok &= fetch(g.glDeleteProgram, "glDeleteProgram");
-  ok &= fetch(g.glGetUniformLocation, "glGetUniformLocation");
-  ok &= fetch(g.glUniform1i, "glUniform1i");
-  ok &= fetch(g.glUniform1f, "glUniform1f");
-  ok &= fetch(g.glUniform3f, "glUniform3f");
-  ok &= fetch(g.glUniform4f, "glUniform4f");
-  ok &= fetch(g.glUniformMatrix4fv, "glUniformMatrix4fv");
-  ok &= fetch(g.glGenVertexArrays, "glGenVertexArrays");
-  ok &= fetch(g.glBindVertexArray, "glBindVertexArray");
-  ok &= fetch(g.glDeleteVertexArrays, "glDeleteVertexArrays");
-  ok &= fetch(g.glGenBuffers, "glGenBuffers");
-  ok &= fetch(g.glBindBuffer, "glBindBuffer");
-  ok &= fetch(g.glBufferData, "glBufferData");
-  ok &= fetch(g.glDeleteBuffers, "glDeleteBuffers");
-  ok &= fetch(g.glVertexAttribPointer, "glVertexAttribPointer");
-  ok &= fetch(g.glEnableVertexAttribArray, "glEnableVertexAttribArray");
-  ok &= fetch(g.glGenerateMipmap, "glGenerateMipmap");
-  return ok;
-}
 
 bool create_shared_context() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -98,8 +61,8 @@ bool create_shared_context() {
   if (format == 0 || !SetPixelFormat(shared.dc, format, &pfd)) return false;
   HGLRC temporary = wglCreateContext(shared.dc);
   if (!temporary || !wglMakeCurrent(shared.dc, temporary)) return false;
-  PFNWGLCREATECONTEXTATTRIBSARBPROC create_attribs = nullptr;
-  fetch(create_attribs, "wglCreateContextAttribsARB");
+  auto create_attribs =
+      gl_entry_point_as<PFNWGLCREATECONTEXTATTRIBSARBPROC>("wglCreateContextAttribsARB");
   const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
                             WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
   if (create_attribs) shared.gl = create_attribs(shared.dc, nullptr, attributes);
@@ -109,15 +72,8 @@ bool create_shared_context() {
 
   // Drawing goes to a framebuffer object: its pixels are ours whatever the
   // window system does with the window.
-  FramebufferEntryPoints fb = {};
-  bool ok = fetch(fb.glGenFramebuffers, "glGenFramebuffers") &&
-            fetch(fb.glBindFramebuffer, "glBindFramebuffer") &&
-            fetch(fb.glGenRenderbuffers, "glGenRenderbuffers") &&
-            fetch(fb.glBindRenderbuffer, "glBindRenderbuffer") &&
-            fetch(fb.glRenderbufferStorage, "glRenderbufferStorage") &&
-            fetch(fb.glFramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-            fetch(fb.glCheckFramebufferStatus, "glCheckFramebufferStatus");
-  if (!ok) return false;
+  FramebufferEntryPoints fb;
+  if (!fetch_gl_entry_points(fb, kFramebufferNames)) return false;
   GLuint framebuffer = 0, buffers[2] = {0, 0};
   fb.glGenFramebuffers(1, &framebuffer);
   fb.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -200,8 +156,7 @@ bool make_core_context_current() {
   }
   if (!shared.ok || !wglMakeCurrent(shared.dc, shared.gl)) return false;
   // Another test may have loaded a set of its own in the meantime.
-  if (!load_gl33_entry_points()) return fetch_gl33();
-  return true;
+  return load_gl33_entry_points();
 }
 
 CallCounter::CallCounter() {

@@ -57,12 +57,6 @@ struct CallCounter {
   int64_t last_buffer_bytes = 0;
 };
 
-// Entry points beyond those the renderer uses, for looking at GL state.
-template <typename T>
-T gl_proc(const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(wglGetProcAddress(name)));
-}
-
 }  // namespace rt
 
 class RendererTest : public ::testing::Test {

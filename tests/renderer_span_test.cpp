@@ -4,7 +4,7 @@
 
 #include "host/gl33.h"
 #include "renderer_fixture.h"
-#include "w3d/spans.h"
+#include "w3d/renderer_spans.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "host/gl33.h"
 #include "renderer_fixture.h"
 #include "test_host.h"
-#include "w3d/shaders.h"
+#include "w3d/renderer_shaders.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ TEST_F(RendererState, CreationLeavesDefaultsAndBindings) {
   EXPECT_EQ(GLuint(program), rr.main_program);
   EXPECT_EQ(GLuint(array), rr.vertex_array);
   EXPECT_EQ(GLuint(buffer), rr.vertex_buffer);
-  auto get_attrib_iv = reinterpret_cast<PFNGLGETVERTEXATTRIBIVPROC>(
-      reinterpret_cast<void*>(wglGetProcAddress("glGetVertexAttribiv")));
+  auto get_attrib_iv = gl_entry_point_as<PFNGLGETVERTEXATTRIBIVPROC>("glGetVertexAttribiv");
   ASSERT_NE(get_attrib_iv, nullptr);
   for (GLuint a = 0; a < 3; ++a) {
     GLint enabled = 0, size = 0, stride = 0, type = 0;
@@ -238,8 +237,7 @@ TEST_F(RendererState, EmulatedCapabilitiesDoNotReachGl) {
 }
 
 TEST_F(RendererState, DestroyDropsTheBatchAndLeavesNoneCurrent) {
-  auto is_program = reinterpret_cast<PFNGLISPROGRAMPROC>(
-      reinterpret_cast<void*>(wglGetProcAddress("glIsProgram")));
+  auto is_program = gl_entry_point_as<PFNGLISPROGRAMPROC>("glIsProgram");
   ASSERT_NE(is_program, nullptr);
   Renderer* fixture = current_renderer;
   Renderer* other = create_renderer(100, 100);
@@ -268,7 +266,7 @@ TEST_F(RendererState, DestroyDropsTheBatchAndLeavesNoneCurrent) {
 TEST_F(RendererState, DiscardMakesNoGlCall) {
   // For a GL context that cannot be made current any more: the record goes,
   // GL's objects are left to go with their context.
-  auto is_program = rt::gl_proc<PFNGLISPROGRAMPROC>("glIsProgram");
+  auto is_program = gl_entry_point_as<PFNGLISPROGRAMPROC>("glIsProgram");
   Renderer* other = create_renderer(100, 100);
   ASSERT_NE(other, nullptr);
   const GLuint programs[2] = {other->main_program, other->depth_program};
@@ -324,7 +322,7 @@ GLuint APIENTRY recording_create_program() {
 
 TEST_F(RendererState, FailedDepthProgramFailsCreation) {
   const std::string marker = rt::log_marker();
-  auto is_program = rt::gl_proc<PFNGLISPROGRAMPROC>("glIsProgram");
+  auto is_program = gl_entry_point_as<PFNGLISPROGRAMPROC>("glIsProgram");
   Gl33EntryPoints saved = gl33_entry_points;
   real_shader_source = saved.glShaderSource;
   real_create_program = saved.glCreateProgram;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "renderer_fixture.h"
-#include "w3d/textures.h"
+#include "w3d/renderer_textures.h"
 
 namespace {
 
@@ -136,8 +136,8 @@ TEST_F(RendererTextures, ClampWithNearestMagnificationStopsAtTexelCentres) {
 }
 
 TEST_F(RendererTextures, ClampRangeUniform) {
-  auto get_uniform_fv = rt::gl_proc<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
-  auto get_uniform_iv = rt::gl_proc<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
+  auto get_uniform_fv = gl_entry_point_as<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
+  auto get_uniform_iv = gl_entry_point_as<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
   auto clamp_range = [&](float out[4]) {
     get_uniform_fv(r().main_program, r().uniform_locations[kUniformClampRange], out);
   };

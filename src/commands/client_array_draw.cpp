@@ -9,6 +9,7 @@
 #include "common/be.h"
 #include "common/gl.h"
 #include "common/guest_memory.h"
+#include "common/protocol.h"
 #include "host/log.h"
 #include "w3d/processor.h"
 #include "w3d/renderer.h"
@@ -18,16 +19,9 @@ namespace {
 // The four arrays in command order; every step and every dump line takes them so.
 enum : int { kVertexArray, kColourArray, kTexture0Array, kTexture1Array, kArrayCount };
 
-// Word offsets within the command.
-enum : uint32_t {
-  kModeWord = 1,
-  kFirstWord = 2,
-  kCountWord = 3,
-  kIndexTypeWord = 4,
-  kIndexAddressWord = 5,
-  kFirstDescriptorWord = 6,
-  kDescriptorWords = 5,
-};
+using DrawWords = ClientArrayDrawWords;
+using DescriptorWords = ClientArrayDescriptorWords;
+static_assert(int(DrawWords::kArrays) == kArrayCount, "one descriptor per array");
 
 // ---------------------------------------------------------------------------
 // Component types. Integers become the nearest float of their value, not
@@ -85,13 +79,13 @@ uint32_t read_index(const uint8_t* p, uint32_t bytes) {
 }
 
 ClientArrayDescriptor decode_descriptor(const CommandView& command, int array) {
-  uint32_t w = kFirstDescriptorWord + uint32_t(array) * kDescriptorWords;
+  uint32_t w = DrawWords::kFirstArray + uint32_t(array) * DrawWords::kArrayWords;
   ClientArrayDescriptor d;
-  d.size = command.word(w + 1);
-  d.type = command.word(w + 2);
-  d.stride = command.word(w + 3);
-  d.address = command.word(w + 4);
-  d.enabled = command.word(w) != 0 && d.address != 0;
+  d.size = command.word(w + DescriptorWords::kSize);
+  d.type = command.word(w + DescriptorWords::kType);
+  d.stride = command.word(w + DescriptorWords::kStride);
+  d.address = command.word(w + DescriptorWords::kAddress);
+  d.enabled = command.word(w + DescriptorWords::kEnabled) != 0 && d.address != 0;
   return d;
 }
 
@@ -118,8 +112,8 @@ void set_client_array(int array, bool enabled, uint32_t size, uint32_t type, con
   if (array == kTexture0Array || array == kTexture1Array) {
     load_extension_entry_points();
     // Without it both texture arrays land on the current client unit, unit 1 last.
-    if (extension_entry_points.client_active_texture)
-      extension_entry_points.client_active_texture(array == kTexture0Array ? GL_TEXTURE0 : GL_TEXTURE1);
+    if (extension_entry_points.gl.client_active_texture)
+      extension_entry_points.gl.client_active_texture(array == kTexture0Array ? GL_TEXTURE0 : GL_TEXTURE1);
   }
   GLenum state = kClientStates[array];
   if (!enabled) {
@@ -253,7 +247,7 @@ void trace_client_draw(const ClientDraw& draw) {
 uint32_t read_indices(const CommandView& command, uint32_t index_type, uint32_t count, std::vector<uint32_t>& out) {
   uint32_t bytes = client_array_component_bytes(index_type);
   auto* src = static_cast<const uint8_t*>(
-      resolve_range(command.resolve, command.word(kIndexAddressWord), uint64_t(count) * bytes));
+      resolve_range(command.resolve, command.word(DrawWords::kIndices), uint64_t(count) * bytes));
   if (!src) return 0;
   out.resize(count);
   uint32_t largest = 0;
@@ -268,10 +262,10 @@ uint32_t read_indices(const CommandView& command, uint32_t index_type, uint32_t 
 
 ClientDraw decode_draw(const CommandView& command) {
   ClientDraw draw;
-  draw.mode = command.word(kModeWord);
-  draw.first = command.word(kFirstWord);
-  draw.count = command.word(kCountWord);
-  draw.index_type = command.word(kIndexTypeWord);
+  draw.mode = command.word(DrawWords::kMode);
+  draw.first = command.word(DrawWords::kFirst);
+  draw.count = command.word(DrawWords::kCount);
+  draw.index_type = command.word(DrawWords::kIndexType);
   for (int a = 0; a < kArrayCount; ++a) draw.descriptors[a] = decode_descriptor(command, a);
   return draw;
 }

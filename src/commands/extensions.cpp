@@ -8,17 +8,15 @@ ExtensionEntryPoints extension_entry_points;
 namespace {
 
 // Exact word counts, header included, indexed by opcode - 0x9000.
-constexpr uint32_t kWordCounts[] = {26, 2, 4, 2, 5};
+constexpr uint32_t kWordCounts[] = {ClientArrayDrawWords::kWords, ActiveTextureWords::kWords,
+                                    MultiTexCoordWords::kWords, BlendEquationWords::kWords,
+                                    BlendFuncSeparateWords::kWords};
 static_assert(std::size(kWordCounts) == kLastExtensionOpcode - kClientArrayDrawOpcode + 1, "one count per opcode");
 
-template <typename F>
-void fetch(const char* name, F& out) {
-  PROC p = wglGetProcAddress(name);
-  // Some drivers answer a name they lack with a small sentinel instead of null.
-  intptr_t v = reinterpret_cast<intptr_t>(reinterpret_cast<void*>(p));
-  if (v == 1 || v == 2 || v == 3 || v == -1) p = nullptr;
-  out = reinterpret_cast<F>(reinterpret_cast<void*>(p));
-}
+// In the order of the members of ExtensionFunctions.
+const char* const kExtensionNames[] = {"glActiveTexture", "glClientActiveTexture",
+                                       "glMultiTexCoord2f", "glBlendEquation",
+                                       "glBlendFuncSeparate"};
 
 // Only the two units the client-array draw knows are accepted.
 bool accepted_unit(uint32_t unit) { return unit == GL_TEXTURE0 || unit == GL_TEXTURE1; }
@@ -30,11 +28,7 @@ void load_extension_entry_points() {
   if (e.loaded) return;
   // Set first: a name the driver lacks is never asked for again.
   e.loaded = true;
-  fetch("glActiveTexture", e.active_texture);
-  fetch("glClientActiveTexture", e.client_active_texture);
-  fetch("glMultiTexCoord2f", e.multi_tex_coord_2f);
-  fetch("glBlendEquation", e.blend_equation);
-  fetch("glBlendFuncSeparate", e.blend_func_separate);
+  fetch_gl_entry_points(e.gl, kExtensionNames);
 }
 
 bool execute_gl_extension_command(const CommandView& command, uint32_t* result) {
@@ -43,34 +37,37 @@ bool execute_gl_extension_command(const CommandView& command, uint32_t* result) 
   if (opcode < kClientArrayDrawOpcode || opcode > kLastExtensionOpcode) return false;
   if (command.word_count != kWordCounts[opcode - kClientArrayDrawOpcode]) return false;
 
-  const ExtensionEntryPoints& e = extension_entry_points;
+  const ExtensionFunctions& e = extension_entry_points.gl;
   switch (opcode) {
     case kClientArrayDrawOpcode:
       return draw_client_arrays(command);
     case kActiveTextureOpcode: {
-      uint32_t unit = command.word(1);
+      uint32_t unit = command.word(ActiveTextureWords::kUnit);
       if (!accepted_unit(unit)) break;
       load_extension_entry_points();
       if (e.active_texture) e.active_texture(unit);
       break;
     }
     case kMultiTexCoordOpcode: {
-      uint32_t unit = command.word(1);
+      uint32_t unit = command.word(MultiTexCoordWords::kUnit);
       if (!accepted_unit(unit)) break;
-      float s = command.f32(2), t = command.f32(3);
+      float s = command.f32(MultiTexCoordWords::kS), t = command.f32(MultiTexCoordWords::kT);
       load_extension_entry_points();
       if (e.multi_tex_coord_2f) e.multi_tex_coord_2f(unit, s, t);
       break;
     }
     case kBlendEquationOpcode:
       load_extension_entry_points();
-      if (e.blend_equation) e.blend_equation(command.word(1));
+      if (e.blend_equation) e.blend_equation(command.word(BlendEquationWords::kMode));
       break;
-    case kBlendFuncSeparateOpcode:
+    case kBlendFuncSeparateOpcode: {
+      using W = BlendFuncSeparateWords;
       load_extension_entry_points();
       if (e.blend_func_separate)
-        e.blend_func_separate(command.word(1), command.word(2), command.word(3), command.word(4));
+        e.blend_func_separate(command.word(W::kSourceRgb), command.word(W::kDestinationRgb),
+                              command.word(W::kSourceAlpha), command.word(W::kDestinationAlpha));
       break;
+    }
   }
   return true;
 }

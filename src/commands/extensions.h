@@ -7,13 +7,16 @@
 // The five entry points beyond OpenGL 1.1 that these commands need. Fetched
 // together at the first need and never again in the process; a null pointer
 // is one the driver does not have, and the command that needs it does nothing.
-struct ExtensionEntryPoints {
-  bool loaded;  // set before the first fetch, never cleared
+struct ExtensionFunctions {
   PFNGLACTIVETEXTUREPROC active_texture;
   PFNGLCLIENTACTIVETEXTUREPROC client_active_texture;
   PFNGLMULTITEXCOORD2FPROC multi_tex_coord_2f;
   PFNGLBLENDEQUATIONPROC blend_equation;
   PFNGLBLENDFUNCSEPARATEPROC blend_func_separate;
+};
+struct ExtensionEntryPoints {
+  bool loaded;  // set before the first fetch, never cleared
+  ExtensionFunctions gl;
 };
 
 extern ExtensionEntryPoints extension_entry_points;

@@ -64,13 +64,9 @@ uint32_t count_of(const PnameCounts& table, GLenum pname) {
   return table.otherwise;
 }
 
-// One integer of GL state, or -1 when GL gives none (a query between glBegin
-// and glEnd, say).
-GLint gl_integer(GLenum pname) {
-  GLint value = -1;
-  glGetIntegerv(pname, &value);
-  return value;
-}
+// What a query leaves when GL gives none (a query between glBegin and glEnd,
+// say); never a valid setting here.
+constexpr GLint kNoAnswer = -1;
 
 // Bytes of one value of a GL data type in a list-name, index or pixel array;
 // 0 for a type this library does not size.
@@ -209,12 +205,14 @@ struct Layout {
 
 // GL's current settings; false when GL gives none (negative is never valid).
 bool read_layout(const PixelStore& store, bool three_d, Layout& out) {
-  GLint row_length = gl_integer(store.row_length), skip_rows = gl_integer(store.skip_rows),
-        skip_pixels = gl_integer(store.skip_pixels), alignment = gl_integer(store.alignment);
+  GLint row_length = gl_integer_or(store.row_length, kNoAnswer),
+        skip_rows = gl_integer_or(store.skip_rows, kNoAnswer),
+        skip_pixels = gl_integer_or(store.skip_pixels, kNoAnswer),
+        alignment = gl_integer_or(store.alignment, kNoAnswer);
   GLint image_height = 0, skip_images = 0;
   if (three_d) {
-    image_height = gl_integer(store.image_height);
-    skip_images = gl_integer(store.skip_images);
+    image_height = gl_integer_or(store.image_height, kNoAnswer);
+    skip_images = gl_integer_or(store.skip_images, kNoAnswer);
   }
   if (row_length < 0 || skip_rows < 0 || skip_pixels < 0 || alignment < 1 || image_height < 0 || skip_images < 0)
     return false;
@@ -300,7 +298,8 @@ bool client_image_bytes(const PixelStore& store, int64_t width, int64_t height, 
   // a driver may swap such an image into a buffer of its own sized by the
   // row length and write past that buffer's end: refused.
   if (store.swap_bytes_unsafe_with_overlap && swap_unit > 1 &&
-      rows_overlap(layout, uint64_t(width), pixel_bytes) && gl_integer(store.swap_bytes_unsafe_with_overlap) != 0)
+      rows_overlap(layout, uint64_t(width), pixel_bytes) &&
+      gl_integer_or(store.swap_bytes_unsafe_with_overlap, kNoAnswer) != 0)
     return false;
   return image_bytes(layout, uint64_t(width), uint64_t(height), uint64_t(depth), bitmap, pixel_bytes, bytes);
 }
@@ -402,7 +401,7 @@ bool count_argument(uint32_t word, uint64_t& count) {
 bool pixel_map_size(const CommandView& command, const ExtentRule& rule, uint64_t& count) {
   GLenum map = command.word(rule.args[0]);
   if (map < GL_PIXEL_MAP_I_TO_I || map > GL_PIXEL_MAP_A_TO_A) return false;
-  GLint size = gl_integer(map - GL_PIXEL_MAP_I_TO_I + GL_PIXEL_MAP_I_TO_I_SIZE);
+  GLint size = gl_integer_or(map - GL_PIXEL_MAP_I_TO_I + GL_PIXEL_MAP_I_TO_I_SIZE, kNoAnswer);
   if (size < 0) return false;
   count = uint64_t(size);
   return true;

@@ -25,7 +25,7 @@ enum class ExtentKind : uint8_t {
   kTexImagePack,     // glGetTexImage: target args[0], level args[1], format args[2], type args[3]
   kBitmapUnpack,     // a bitmap of width args[0] and height args[1], or `count` square
   kBitmapPack,       // a `count` square bitmap written through the pack settings
-  kKeptArray,        // an array GL keeps: bounded at the draws (passthrough_arrays.cpp)
+  kKeptArray,        // an array GL keeps: bounded at the draws (passthrough_kept_arrays.cpp)
   kOwnHandler,       // the command's own handler resolves it
 };
 

@@ -200,7 +200,7 @@ bool read_snapshot(Snapshot& s) {
   // Texture coordinates come per client texture unit. Only the client-array
   // draw selects another unit, after fetching the entry point.
   PFNGLCLIENTACTIVETEXTUREPROC select_unit =
-      extension_entry_points.loaded ? extension_entry_points.client_active_texture : nullptr;
+      extension_entry_points.loaded ? extension_entry_points.gl.client_active_texture : nullptr;
   if (!select_unit) {
     if (!read_array(kTexCoordArray, s)) return false;
   } else {

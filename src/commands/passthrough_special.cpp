@@ -1,5 +1,5 @@
 // The pass-through commands that do more, or less, than decode and call
-// (the client-array draws: passthrough_arrays.cpp).
+// (the client-array draws: passthrough_kept_arrays.cpp).
 #include <algorithm>
 #include <cstring>
 #include "commands/passthrough_handlers.h"

@@ -106,6 +106,24 @@ enum : uint16_t {
 };
 constexpr uint16_t kLastExtensionOpcode = kBlendFuncSeparateOpcode;
 
+// Operand words of each extension command and its exact word count, kWords.
+// 0x9000 carries the draw, then one descriptor of kArrayWords words per array
+// (vertex, colour, texture units 0 and 1) from kFirstArray on.
+struct ClientArrayDrawWords {
+  enum : uint32_t { kMode = 1, kFirst, kCount, kIndexType, kIndices, kFirstArray };
+  enum : uint32_t { kArrays = 4, kArrayWords = 5, kWords = kFirstArray + kArrays * kArrayWords };
+};
+// Words of one descriptor, counted from its first.
+struct ClientArrayDescriptorWords {
+  enum : uint32_t { kEnabled = 0, kSize, kType, kStride, kAddress };
+};
+struct ActiveTextureWords { enum : uint32_t { kUnit = 1, kWords }; };
+struct MultiTexCoordWords { enum : uint32_t { kUnit = 1, kS, kT, kWords }; };
+struct BlendEquationWords { enum : uint32_t { kMode = 1, kWords }; };
+struct BlendFuncSeparateWords {
+  enum : uint32_t { kSourceRgb = 1, kDestinationRgb, kSourceAlpha, kDestinationAlpha, kWords };
+};
+
 // ---------------------------------------------------------------------------
 // W3D commands.
 enum : uint16_t {

@@ -92,10 +92,113 @@ void set_pixel_transform(int32_t width, int32_t height) {
   glTranslatef(-(w * 0.5f), -(h * 0.5f), 0.0f);
 }
 
-uint32_t fail(Context* context, const char* warning) {
-  if (warning) write_log_line(warning);
-  destroy_context(context);
-  return 0;
+// Logs a step's warning; the step then answers false.
+bool warn(const char* line) {
+  write_log_line(line);
+  return false;
+}
+
+// Where the new window goes, in the emulator window's client coordinates: a
+// width of 0 asks for the whole client area.
+struct Placement {
+  int32_t x, y, width, height;
+};
+
+Placement place_in_client_area(const HostArgs* args, HWND emulator) {
+  Placement at = {int32_t(args->word[0]), int32_t(args->word[1]), int32_t(args->word[2]),
+                  int32_t(args->word[3])};
+  RECT client = {};
+  GetClientRect(emulator, &client);
+  if (at.width != 0) {
+    at.x += client.left;
+    at.y += client.top;
+  } else {
+    at = {client.left, client.top, client.right - client.left, client.bottom - client.top};
+  }
+  return at;
+}
+
+// The overlay window, a child of the emulator window; the class comes and
+// goes with the first and last of them. Null after logging why.
+HWND open_overlay_window(HWND emulator, const Placement& at, bool offscreen) {
+  if (live_window_count == 0 && !register_overlay_class()) {
+    warn("Warning: Could not register Window Class");
+    return nullptr;
+  }
+  DWORD style = offscreen ? WS_CHILD : WS_CHILD | WS_VISIBLE;
+  HWND window = CreateWindowExA(0, kOverlayClassName, "", style, at.x, at.y, at.width, at.height,
+                                emulator, nullptr, nullptr, nullptr);
+  if (!window) {
+    warn("Warning: Could not create Window");
+    if (live_window_count == 0) UnregisterClassA(kOverlayClassName, host_module);
+    return nullptr;
+  }
+  ++live_window_count;
+  return window;
+}
+
+bool set_pixel_format(Context* context, uint32_t flags) {
+  context->dc = GetDC(context->window);
+  if (!context->dc) return warn("Warning: Could not get Device Context");
+  PIXELFORMATDESCRIPTOR pfd = pixel_format_for(flags);
+  int format = ChoosePixelFormat(context->dc, &pfd);
+  if (format == 0) return warn("Warning: Could not choose pixel format");
+  if (!SetPixelFormat(context->dc, format, &pfd)) return warn("Warning: Could not set pixel format");
+  return true;
+}
+
+// The GL context, made current on this thread as the current context.
+bool create_gl_context(Context* context, uint32_t flags) {
+  const bool core = (flags & kCreateCore) != 0;
+  if (core) {
+    context->gl_context = create_core_context(context->dc);
+    if (!context->gl_context)
+      return warn("Warning: Could not create an OpenGL 3.3 core rendering context");
+  } else {
+    context->gl_context = wglCreateContext(context->dc);
+    if (!context->gl_context) return warn("Warning: Could not create rendering context");
+  }
+  if (!wglMakeCurrent(context->dc, context->gl_context))
+    return warn("Warning: Could not activate the rendering context");
+  current_context = context;
+  set_current_renderer(nullptr);
+  context->target.core_profile = core;
+  return true;
+}
+
+bool set_up_offscreen_target(Context* context, const Placement& at) {
+  if (context->offscreen &&
+      !create_or_resize_offscreen_target(context->target, at.width, at.height, uni_resolve))
+    return warn("Warning: Could not create a framebuffer object");
+  return true;
+}
+
+// Once a process, with the first core context.
+void log_gl_version_once() {
+  if (gl_version_logged) return;
+  gl_version_logged = true;
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  const GLubyte* version = glGetString(GL_VERSION);
+  std::string line = "OpenGL ";
+  line += version ? reinterpret_cast<const char*>(version) : "";
+  line += ", ";
+  line += renderer ? reinterpret_cast<const char*>(renderer) : "";
+  write_log_line(line.c_str());
+}
+
+// A core context draws through the W3D renderer; a legacy one without a
+// 24-bit depth buffer takes pass-through coordinates in window pixels.
+bool set_up_drawing(Context* context, uint32_t flags, const Placement& at) {
+  if (flags & kCreateCore) {
+    if (!load_gl33_entry_points()) return warn("Warning: OpenGL 3.3 functions missing");
+    context->renderer = create_renderer(at.width, at.height);
+    // The renderer has already said why it failed.
+    if (!context->renderer) return false;
+    log_gl_version_once();
+  } else if (!(flags & kCreateDepth24)) {
+    set_pixel_transform(at.width, at.height);
+  }
+  return true;
 }
 
 }  // namespace
@@ -106,8 +209,8 @@ HGLRC create_core_context(HDC dc) {
   HGLRC core = nullptr;
   if (wglMakeCurrent(dc, temporary)) {
     // Only reachable with some context current; fetched anew every time.
-    auto create_attribs = reinterpret_cast<PFNWGLCREATECONTEXTATTRIBSARBPROC>(
-        reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+    auto create_attribs =
+        gl_entry_point_as<PFNWGLCREATECONTEXTATTRIBSARBPROC>("wglCreateContextAttribsARB");
     if (create_attribs) {
       const int attributes[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
                                 WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0};
@@ -148,92 +251,27 @@ void destroy_context(Context* context) {
 }
 
 extern "C" uint32_t vl_create_context(const HostArgs* args) {
-  int32_t x = int32_t(args->word[0]);
-  int32_t y = int32_t(args->word[1]);
-  int32_t width = int32_t(args->word[2]);
-  int32_t height = int32_t(args->word[3]);
   uint32_t flags = args->word[4];
-
   if (!host_module) host_module = GetModuleHandleA(nullptr);
   HWND emulator = find_emulator_window();
   if (!emulator) {
     write_log_line("Warning: Could not find the emulator window");
     return 0;
   }
-  RECT client = {};
-  GetClientRect(emulator, &client);
-  if (width != 0) {
-    x += client.left;
-    y += client.top;
-  } else {
-    x = client.left;
-    y = client.top;
-    width = client.right - client.left;
-    height = client.bottom - client.top;
-  }
-
-  if (live_window_count == 0 && !register_overlay_class()) {
-    write_log_line("Warning: Could not register Window Class");
-    return 0;
-  }
+  const Placement at = place_in_client_area(args, emulator);
+  const bool offscreen = (flags & kCreateOffscreen) != 0;
+  HWND window = open_overlay_window(emulator, at, offscreen);
+  if (!window) return 0;
 
   Context* context = new Context();
-  context->offscreen = (flags & kCreateOffscreen) != 0;
-  DWORD style = context->offscreen ? WS_CHILD : WS_CHILD | WS_VISIBLE;
-  context->window = CreateWindowExA(0, kOverlayClassName, "", style, x, y, width, height, emulator,
-                                    nullptr, nullptr, nullptr);
-  if (!context->window) {
-    write_log_line("Warning: Could not create Window");
-    if (live_window_count == 0) UnregisterClassA(kOverlayClassName, host_module);
-    delete context;
+  context->offscreen = offscreen;
+  context->window = window;
+  // Each step logs why it failed; what was made so far goes with the record.
+  if (!set_pixel_format(context, flags) || !create_gl_context(context, flags) ||
+      !set_up_offscreen_target(context, at) || !set_up_drawing(context, flags, at)) {
+    destroy_context(context);
     return 0;
   }
-  ++live_window_count;
-
-  context->dc = GetDC(context->window);
-  if (!context->dc) return fail(context, "Warning: Could not get Device Context");
-  PIXELFORMATDESCRIPTOR pfd = pixel_format_for(flags);
-  int format = ChoosePixelFormat(context->dc, &pfd);
-  if (format == 0) return fail(context, "Warning: Could not choose pixel format");
-  if (!SetPixelFormat(context->dc, format, &pfd)) return fail(context, "Warning: Could not set pixel format");
-
-  if (flags & kCreateCore) {
-    context->gl_context = create_core_context(context->dc);
-    if (!context->gl_context)
-      return fail(context, "Warning: Could not create an OpenGL 3.3 core rendering context");
-  } else {
-    context->gl_context = wglCreateContext(context->dc);
-    if (!context->gl_context) return fail(context, "Warning: Could not create rendering context");
-  }
-  if (!wglMakeCurrent(context->dc, context->gl_context))
-    return fail(context, "Warning: Could not activate the rendering context");
-  current_context = context;
-  set_current_renderer(nullptr);
-  context->target.core_profile = (flags & kCreateCore) != 0;
-
-  if (context->offscreen &&
-      !create_or_resize_offscreen_target(context->target, width, height, uni_resolve))
-    return fail(context, "Warning: Could not create a framebuffer object");
-
-  if (flags & kCreateCore) {
-    if (!load_gl33_entry_points()) return fail(context, "Warning: OpenGL 3.3 functions missing");
-    context->renderer = create_renderer(width, height);
-    // The renderer has already said why it failed.
-    if (!context->renderer) return fail(context, nullptr);
-    if (!gl_version_logged) {
-      gl_version_logged = true;
-      const GLubyte* renderer = glGetString(GL_RENDERER);
-      const GLubyte* version = glGetString(GL_VERSION);
-      std::string line = "OpenGL ";
-      line += version ? reinterpret_cast<const char*>(version) : "";
-      line += ", ";
-      line += renderer ? reinterpret_cast<const char*>(renderer) : "";
-      write_log_line(line.c_str());
-    }
-  } else if (!(flags & kCreateDepth24)) {
-    set_pixel_transform(width, height);
-  }
-
   read_settings(*context);
   return register_context(context);
 }

@@ -1,5 +1,6 @@
 #include "offscreen/offscreen.h"
 #include <cstdint>
+#include "common/ticks.h"
 #include "offscreen/picture_write.h"
 
 FramebufferEntryPoints framebuffer_entry_points = {};
@@ -10,25 +11,16 @@ namespace {
 
 FramebufferEntryPoints& gl = framebuffer_entry_points;
 
-template <typename F>
-void fetch(F& slot, const char* name) {
-  void* p = reinterpret_cast<void*>(wglGetProcAddress(name));
-  // Some drivers answer a missing name with a small number instead of null.
-  const intptr_t v = reinterpret_cast<intptr_t>(p);
-  slot = (v >= -1 && v <= 3) ? nullptr : reinterpret_cast<F>(p);
-}
+// In the order of the members of FramebufferEntryPoints.
+const char* const kFramebufferNames[] = {
+    "glGenFramebuffers",     "glGenRenderbuffers",        "glDeleteFramebuffers",
+    "glDeleteRenderbuffers", "glGenBuffers",              "glDeleteBuffers",
+    "glBindFramebuffer",     "glBindRenderbuffer",        "glBindBuffer",
+    "glFramebufferRenderbuffer", "glRenderbufferStorage", "glCheckFramebufferStatus",
+    "glBufferData",          "glMapBuffer",               "glUnmapBuffer",
+    "glFenceSync",           "glClientWaitSync",          "glDeleteSync"};
 
-int64_t ticks() {
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart;
-}
-
-GLuint bound_pack_buffer() {
-  GLint name = 0;
-  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &name);
-  return GLuint(name);
-}
+GLuint bound_pack_buffer() { return GLuint(gl_integer_or(GL_PIXEL_PACK_BUFFER_BINDING, 0)); }
 
 // The pack parameters a read-back fixes, in the order it sets them. A core
 // context uses all but the last.
@@ -64,32 +56,12 @@ bool pack_buffer_took_store() {
 }  // namespace
 
 bool load_framebuffer_entry_points() {
+  // Fetched again only while the first is missing.
   if (!gl.glGenFramebuffers) {
-    fetch(gl.glGenFramebuffers, "glGenFramebuffers");
-    fetch(gl.glGenRenderbuffers, "glGenRenderbuffers");
-    fetch(gl.glDeleteFramebuffers, "glDeleteFramebuffers");
-    fetch(gl.glDeleteRenderbuffers, "glDeleteRenderbuffers");
-    fetch(gl.glGenBuffers, "glGenBuffers");
-    fetch(gl.glDeleteBuffers, "glDeleteBuffers");
-    fetch(gl.glBindFramebuffer, "glBindFramebuffer");
-    fetch(gl.glBindRenderbuffer, "glBindRenderbuffer");
-    fetch(gl.glBindBuffer, "glBindBuffer");
-    fetch(gl.glFramebufferRenderbuffer, "glFramebufferRenderbuffer");
-    fetch(gl.glRenderbufferStorage, "glRenderbufferStorage");
-    fetch(gl.glCheckFramebufferStatus, "glCheckFramebufferStatus");
-    fetch(gl.glBufferData, "glBufferData");
-    fetch(gl.glMapBuffer, "glMapBuffer");
-    fetch(gl.glUnmapBuffer, "glUnmapBuffer");
-    fetch(gl.glFenceSync, "glFenceSync");
-    fetch(gl.glClientWaitSync, "glClientWaitSync");
-    fetch(gl.glDeleteSync, "glDeleteSync");
+    fetch_gl_entry_points(gl, kFramebufferNames);
     if (!gl.glGenFramebuffers) return false;
   }
-  return gl.glGenRenderbuffers && gl.glDeleteFramebuffers && gl.glDeleteRenderbuffers &&
-         gl.glGenBuffers && gl.glDeleteBuffers && gl.glBindFramebuffer && gl.glBindRenderbuffer &&
-         gl.glBindBuffer && gl.glFramebufferRenderbuffer && gl.glRenderbufferStorage &&
-         gl.glCheckFramebufferStatus && gl.glBufferData && gl.glMapBuffer && gl.glUnmapBuffer &&
-         gl.glFenceSync && gl.glClientWaitSync && gl.glDeleteSync;
+  return has_every_gl_entry_point(gl);
 }
 
 bool create_or_resize_offscreen_target(OffscreenTarget& target, int32_t width, int32_t height,
@@ -151,7 +123,7 @@ void start_read_back(OffscreenTarget& target, const ReadBackTarget& block, Addre
   if (target.framebuffer == 0 || block.pixel_format - 2 > 11) return;
   // One read-back at a time: the previous picture goes out first.
   complete_read_back(target, resolve, true);
-  const int64_t t0 = ticks();
+  const int64_t t0 = performance_counter();
 
   // The context's own pack state must not shape our copy, nor be changed by it.
   const int used = target.core_profile ? kPackParameterCount - 1 : kPackParameterCount;
@@ -172,7 +144,7 @@ void start_read_back(OffscreenTarget& target, const ReadBackTarget& block, Addre
   target.pending = block;
   target.pending_pack_buffer = target.next_pack_buffer;
   target.next_pack_buffer ^= 1;
-  read_back_start_ticks += ticks() - t0;
+  read_back_start_ticks += performance_counter() - t0;
 }
 
 void complete_read_back(OffscreenTarget& target, AddressResolver resolve, bool force) {
@@ -181,7 +153,7 @@ void complete_read_back(OffscreenTarget& target, AddressResolver resolve, bool f
     const GLenum state = gl.glClientWaitSync(target.fence, 0, 0);
     if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED) return;
   }
-  const int64_t t0 = ticks();
+  const int64_t t0 = performance_counter();
   const GLuint saved = bound_pack_buffer();
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, target.pack_buffers[target.pending_pack_buffer & 1]);
   // Buffers that did not take their store hold no picture, and reading one
@@ -197,5 +169,5 @@ void complete_read_back(OffscreenTarget& target, AddressResolver resolve, bool f
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved);
   gl.glDeleteSync(target.fence);
   target.fence = nullptr;
-  picture_write_ticks += ticks() - t0;
+  picture_write_ticks += performance_counter() - t0;
 }

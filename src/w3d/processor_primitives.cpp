@@ -7,7 +7,7 @@
 #include "w3d/processor_memory.h"
 #include "w3d/processor_tables.h"
 #include "w3d/renderer.h"
-#include "w3d/textures.h"
+#include "w3d/renderer_textures.h"
 
 VertexState vertex_state = {};
 

@@ -8,7 +8,7 @@
 #include "w3d/processor_memory.h"
 #include "w3d/processor_pixel_store.h"
 #include "w3d/renderer.h"
-#include "w3d/spans.h"
+#include "w3d/renderer_spans.h"
 
 namespace {
 

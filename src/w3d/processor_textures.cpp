@@ -7,7 +7,7 @@
 #include "w3d/processor_pixel_store.h"
 #include "w3d/processor_tables.h"
 #include "w3d/renderer.h"
-#include "w3d/textures.h"
+#include "w3d/renderer_textures.h"
 
 const std::vector<uint32_t> empty_palette;
 
@@ -16,14 +16,8 @@ namespace {
 constexpr uint32_t kColorIndexFormat = 1;
 constexpr size_t kPaletteEntries = 256;
 
-int32_t gl_integer(GLenum name, int32_t fallback) {
-  GLint value = fallback;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
 // 0 without a current GL context: then nothing is expanded.
-int32_t max_texture_size() { return gl_integer(GL_MAX_TEXTURE_SIZE, 0); }
+int32_t max_texture_size() { return gl_integer_or(GL_MAX_TEXTURE_SIZE, 0); }
 
 // The bytes from one row's first texel to the next row's under these
 // settings; false when the size does not fit in 64 bits.
@@ -69,8 +63,8 @@ const void* expanded_image(const std::vector<uint8_t>& texels, int32_t width, in
 
 UnpackState current_unpack_state() {
   UnpackState unpack;
-  unpack.row_length = gl_integer(GL_UNPACK_ROW_LENGTH, 0);
-  unpack.alignment = gl_integer(GL_UNPACK_ALIGNMENT, 4);
+  unpack.row_length = gl_integer_or(GL_UNPACK_ROW_LENGTH, 0);
+  unpack.alignment = gl_integer_or(GL_UNPACK_ALIGNMENT, 4);
   return unpack;
 }
 

@@ -4,8 +4,8 @@
 
 #include "common/gl.h"
 #include "host/gl33.h"
+#include "w3d/renderer_shaders.h"
 #include "w3d/renderer_state.h"
-#include "w3d/shaders.h"
 
 Renderer* current_renderer = nullptr;
 

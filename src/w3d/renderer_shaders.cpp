@@ -1,4 +1,4 @@
-#include "w3d/shaders.h"
+#include "w3d/renderer_shaders.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Depth and stencil values written as points of size 1 through the
 // depth-only program, with colour writes off. The GL state changed for the
 // draw is queried first and put back afterwards.
-#include "w3d/spans.h"
+#include "w3d/renderer_spans.h"
 
 #include <new>
 #include <vector>

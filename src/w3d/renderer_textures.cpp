@@ -2,7 +2,7 @@
 // context (legacy client formats as one- or two-channel textures with a
 // swizzle, GL_CLAMP as GL_CLAMP_TO_BORDER), with a record per texture name
 // of what the fragment shader needs to imitate legacy texturing.
-#include "w3d/textures.h"
+#include "w3d/renderer_textures.h"
 
 #include "common/gl.h"
 #include "w3d/renderer.h"
