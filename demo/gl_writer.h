@@ -102,7 +102,7 @@ struct GlWriter {
   // address, then the vertex, colour and two texture-coordinate arrays.
   void draw_client_arrays(GLenum mode, uint32_t first, uint32_t count, uint32_t index_type,
                           uint32_t indices, const ClientArray (&arrays)[4]) {
-    w.header(kClientArrayDrawOpcode, 26).word(mode).word(first).word(count).word(index_type).word(indices);
+    w.header(kClientArrayDrawOpcode, ClientArrayDrawWords::kWords).word(mode).word(first).word(count).word(index_type).word(indices);
     for (const ClientArray& a : arrays)
       w.word(a.address ? 1 : 0).word(a.size).word(a.type).word(a.stride).word(a.address);
   }
