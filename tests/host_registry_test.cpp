@@ -134,9 +134,7 @@ TEST_F(HostRegistryTest, OnscreenContextsAreNotActivatedToFinishOrMove) {
   ASSERT_TRUE(a && b);
   uint32_t buffer = th::guest().alloc(16);
   execute(a, buffer, 0);
-  HostArgs args = {};
-  args.word[0] = b;
-  EXPECT_EQ(vl_finish_frame(&args), 0u);
+  EXPECT_EQ(finish(b), 0u);
   EXPECT_EQ(move(b, 1, 2, 20, 10), 0u);
   EXPECT_EQ(current_context, find_context(a));
   EXPECT_EQ(wglGetCurrentContext(), gl_of(a));

@@ -22,11 +22,6 @@ constexpr int kW = 9, kH = 5;
 
 class OffscreenReadBackTest : public HostTest {
  protected:
-  uint32_t finish(uint32_t id) {
-    HostArgs a = {};
-    a.word[0] = id;
-    return vl_finish_frame(&a);
-  }
   // An empty command buffer: vl_execute then only polls the read-back.
   uint32_t poll(uint32_t id) {
     const uint32_t address = th::guest().alloc(4);

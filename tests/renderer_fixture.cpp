@@ -7,6 +7,7 @@
 
 #include "host/gl33.h"
 #include "host/log.h"
+#include "legacy_gl.h"
 
 namespace rt {
 
@@ -86,16 +87,8 @@ bool create_shared_context() {
                                   kHeight, nullptr, nullptr, instance, nullptr);
   if (!shared.window) return false;
   shared.dc = GetDC(shared.window);
-  PIXELFORMATDESCRIPTOR pfd = {};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  pfd.cStencilBits = 8;
-  int format = ChoosePixelFormat(shared.dc, &pfd);
-  if (format == 0 || !SetPixelFormat(shared.dc, format, &pfd)) return false;
+  // Only the framebuffer object is drawn into: the window needs no alpha.
+  if (!th::set_gl_pixel_format(shared.dc, 0)) return false;
   HGLRC temporary = wglCreateContext(shared.dc);
   if (!temporary || !wglMakeCurrent(shared.dc, temporary)) return false;
   PFNWGLCREATECONTEXTATTRIBSARBPROC create_attribs = nullptr;
