@@ -22,6 +22,11 @@ constexpr int kW = 9, kH = 5;
 
 class OffscreenReadBackTest : public HostTest {
  protected:
+  // Draws `picture` and presents it with the whole of `bitmap` as the target.
+  void draw_and_swap(uint32_t id, const Picture& picture, const Bitmap& bitmap) {
+    draw_picture_legacy(picture, kH);
+    swap(id, place_target(bitmap, 0, 0, kW, kH));
+  }
   // An empty command buffer: vl_execute then only polls the read-back.
   uint32_t poll(uint32_t id) {
     const uint32_t address = th::guest().alloc(4);
@@ -100,8 +105,7 @@ TEST_F(OffscreenReadBackTest, SwapDeliversOnPollAndOnFinish) {
 
   const Bitmap second = make_bitmap(2, kW, kH, 0);
   const Picture p2 = make_picture(kW, kH, 2);
-  draw_picture_legacy(p2, kH);
-  swap(id, place_target(second, 0, 0, kW, kH));
+  draw_and_swap(id, p2, second);
   finish(id);
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(holds(second, p2, 0, 0, kW, kH));
@@ -116,8 +120,7 @@ TEST_F(OffscreenReadBackTest, PollLeavesAnUnsignalledReadBackPending) {
   ASSERT_TRUE(id);
   const Bitmap bitmap = make_bitmap(4, kW, kH);
   const Picture p = make_picture(kW, kH, 5);
-  draw_picture_legacy(p, kH);
-  swap(id, place_target(bitmap, 0, 0, kW, kH));
+  draw_and_swap(id, p, bitmap);
   glFinish();
 
   const auto real_wait = framebuffer_entry_points.glClientWaitSync;
@@ -165,11 +168,9 @@ TEST_F(OffscreenReadBackTest, TwoSwapsWithoutExecuteDeliverBoth) {
   ASSERT_TRUE(id);
   const Bitmap a = make_bitmap(3, kW, kH), b = make_bitmap(3, kW, kH);
   const Picture p1 = make_picture(kW, kH, 10), p2 = make_picture(kW, kH, 20);
-  draw_picture_legacy(p1, kH);
-  swap(id, place_target(a, 0, 0, kW, kH));
+  draw_and_swap(id, p1, a);
   EXPECT_EQ(target(id).pending_pack_buffer, 0);
-  draw_picture_legacy(p2, kH);
-  swap(id, place_target(b, 0, 0, kW, kH));
+  draw_and_swap(id, p2, b);
   EXPECT_EQ(target(id).pending_pack_buffer, 1);
   EXPECT_EQ(target(id).next_pack_buffer, 0);
   EXPECT_TRUE(holds(a, p1, 0, 0, kW, kH));
@@ -185,8 +186,7 @@ TEST_F(OffscreenReadBackTest, TargetsWithoutAPixelFormatAreIgnored) {
   ASSERT_TRUE(id);
   const Bitmap bitmap = make_bitmap(8, kW, kH);
   const Picture p = make_picture(kW, kH, 30);
-  draw_picture_legacy(p, kH);
-  swap(id, place_target(bitmap, 0, 0, kW, kH));
+  draw_and_swap(id, p, bitmap);
   const GLsync fence = target(id).fence;
   draw_picture_legacy(make_picture(kW, kH, 31), kH);
   for (uint32_t code : {1u, 14u, 0xFFFFFFFFu}) {
@@ -279,8 +279,7 @@ TEST_F(OffscreenReadBackTest, DestroyingDropsThePendingPicture) {
   const uint32_t id = create(4, kW, kH);
   ASSERT_TRUE(id);
   const Bitmap bitmap = make_bitmap(9, kW, kH);
-  draw_picture_legacy(make_picture(kW, kH, 70), kH);
-  swap(id, place_target(bitmap, 0, 0, kW, kH));
+  draw_and_swap(id, make_picture(kW, kH, 70), bitmap);
   glFinish();
   EXPECT_EQ(free(id), 0u);
   EXPECT_TRUE(untouched(bitmap));

@@ -264,6 +264,8 @@ Rgba pixel_at(int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
+Rgba case_square_pixel(size_t i) { return pixel_at(int(20 * i) + 5, 5); }
+
 bool close_to(const Rgba& got, const Rgba& want, int tolerance) {
   return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
          std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance;
