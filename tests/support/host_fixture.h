@@ -48,6 +48,9 @@ class HostTest : public ::testing::Test {
   uint32_t execute(uint32_t id, uint32_t address, uint32_t length) {
     return call(vl_execute, th::execute_args(id, address, length));
   }
+  // An empty command buffer: vl_execute then only makes the context current
+  // and polls its pending read-back.
+  uint32_t execute_empty(uint32_t id) { return execute(id, th::guest().alloc(4), 0); }
   uint32_t swap(uint32_t id, uint32_t target = 0) {
     return call(vl_swap_buffers, th::swap_args(id, target));
   }
