@@ -9,7 +9,7 @@
 #include "commands/extensions.h"
 #include "extension_gl_spy.h"
 #include "extension_support.h"
-#include "legacy_gl.h"
+#include "legacy_gl_fixture.h"
 
 namespace {
 
@@ -155,19 +155,13 @@ TEST_F(ClientArrayConversionTest, EachArrayIsResolvedAsOneBlock) {
 // ---------------------------------------------------------------------------
 // Draws on a legacy GL context.
 
-class ClientArrayDrawTest : public ::testing::Test {
+class ClientArrayDrawTest : public LegacyGlSuite<64> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(th::create_legacy_gl(gl_, 64, 64)); }
-  static void TearDownTestSuite() { th::destroy_legacy_gl(gl_); }
-
   void SetUp() override {
-    ASSERT_TRUE(th::make_legacy_gl_current(gl_));
-    th::guest().reset();
-    glViewport(0, 0, gl_.width, gl_.height);
+    LegacyGlSuite::SetUp();
+    glViewport(0, 0, gl.width, gl.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    while (glGetError() != GL_NO_ERROR) {
-    }
   }
   void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 
@@ -180,13 +174,9 @@ class ClientArrayDrawTest : public ::testing::Test {
 
   // A window pixel as 0xRRGGBBAA, x and y as fractions of the window.
   uint32_t pixel(double fx, double fy) {
-    return th::read_pixel_rgba(int(fx * gl_.width), int(fy * gl_.height));
+    return th::read_pixel_rgba(int(fx * gl.width), int(fy * gl.height));
   }
-
-  static th::LegacyGl gl_;
 };
-
-th::LegacyGl ClientArrayDrawTest::gl_;
 
 // Two triangles covering x0..x1 over the whole height, in clip coordinates.
 Floats quad(float x0, float x1) { return {x0, -1, x1, -1, x1, 1, x0, -1, x1, 1, x0, 1}; }

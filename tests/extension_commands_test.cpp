@@ -4,21 +4,15 @@
 #include "commands/extensions.h"
 #include "common/protocol.h"
 #include "extension_support.h"
-#include "legacy_gl.h"
+#include "legacy_gl_fixture.h"
 
 namespace {
 
-class ExtensionCommandTest : public ::testing::Test {
+class ExtensionCommandTest : public LegacyGlSuite<64> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(th::create_legacy_gl(gl_, 64, 64)); }
-  static void TearDownTestSuite() { th::destroy_legacy_gl(gl_); }
-
   void SetUp() override {
-    ASSERT_TRUE(th::make_legacy_gl_current(gl_));
-    th::guest().reset();
+    LegacyGlSuite::SetUp();
     saved_ = extension_entry_points;
-    while (glGetError() != GL_NO_ERROR) {
-    }
   }
   void TearDown() override { extension_entry_points = saved_; }
 
@@ -36,11 +30,8 @@ class ExtensionCommandTest : public ::testing::Test {
     return v;
   }
 
-  static th::LegacyGl gl_;
   ExtensionEntryPoints saved_;
 };
-
-th::LegacyGl ExtensionCommandTest::gl_;
 
 TEST_F(ExtensionCommandTest, WordCountsAreExactAndUnknownOpcodesAreRefused) {
   struct Case {
@@ -118,7 +109,7 @@ TEST_F(ExtensionCommandTest, EntryPointsAreFetchedOnceAtTheFirstNeed) {
   extension_entry_points = ExtensionEntryPoints{};
   wglMakeCurrent(nullptr, nullptr);
   EXPECT_TRUE(run({th::header_word(kBlendEquationOpcode, 2), GL_FUNC_SUBTRACT}));
-  ASSERT_TRUE(th::make_legacy_gl_current(gl_));
+  ASSERT_TRUE(th::make_legacy_gl_current(gl));
   EXPECT_TRUE(extension_entry_points.loaded);
   EXPECT_EQ(extension_entry_points.gl.blend_func_separate, nullptr);
   EXPECT_TRUE(run({th::header_word(kBlendFuncSeparateOpcode, 5), GL_ONE, GL_ONE, GL_ONE, GL_ONE}));

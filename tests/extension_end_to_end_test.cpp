@@ -24,12 +24,14 @@ class ExtensionLibraryTest : public LibraryTest {
 
   uint32_t run(uint32_t id, const th::CommandWriter& w) { return lib.execute(id, w.place(), w.length()); }
 
-  // Clip coordinates map straight to the window.
-  static void identity_matrices() {
+  // Clip coordinates map straight to the window, cleared to opaque black.
+  static void blank_canvas() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
   }
 };
 
@@ -41,9 +43,7 @@ std::string hex(uint32_t v) {
 
 TEST_F(ExtensionLibraryTest, DrawsClientArraysFromEmulatedMemory) {
   uint32_t id = legacy_context();
-  identity_matrices();
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  blank_canvas();
 
   // The left half red from byte colours, indexed with 16-bit indices; the
   // right half as floats in a second command of the same buffer.
@@ -68,9 +68,7 @@ TEST_F(ExtensionLibraryTest, DrawsClientArraysFromEmulatedMemory) {
 
 TEST_F(ExtensionLibraryTest, AWrongWordCountEndsTheBuffer) {
   uint32_t id = legacy_context();
-  identity_matrices();
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  blank_canvas();
   DrawWords d;
   d.count = 3;
   d.arrays[0] = place_float_array({-1, -1, 3, -1, -1, 3}, 2);

@@ -2,8 +2,7 @@
 // capture's saved pack state, teardown, and what a failed make-current leaves.
 #include <GL/gl.h>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include "capture_support.h"
 #include "common/protocol.h"
 #include "env.h"
 #include "fixture.h"
@@ -39,23 +38,9 @@ TEST_F(HostCoreTest, CaptureOnACoreContextRestoresThePackState) {
   ASSERT_TRUE(id);
   glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x80 / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 8);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 3);
-  glReadBuffer(GL_FRONT);
-  lib.swap(id);
-  GLint value = 0;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &value);
-  EXPECT_EQ(value, 8);
-  glGetIntegerv(GL_PACK_SKIP_ROWS, &value);
-  EXPECT_EQ(value, 3);
-  glGetIntegerv(GL_READ_BUFFER, &value);
-  EXPECT_EQ(value, GL_FRONT);
-  std::ifstream in(dir + "\\context01_000.bmp", std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ASSERT_EQ(bytes.size(), 54u + 16u);
-  const std::vector<uint8_t> row = {0x80, 0x40, 0x20, 0x80, 0x40, 0x20, 0, 0};
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 62), row);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 62, bytes.end()), row);
+  expect_pack_state_kept({{GL_PACK_ALIGNMENT, 8}, {GL_PACK_SKIP_ROWS, 3}}, [&] { lib.swap(id); });
+  expect_uniform_capture(file_bytes(dir + "\\context01_000.bmp"),
+                         {0x80, 0x40, 0x20, 0x80, 0x40, 0x20, 0, 0}, 2);
   // No GL error of the capture's own reaches the log.
   EXPECT_FALSE(th::log_exists() && th::log_lines().size() > 1);
 }

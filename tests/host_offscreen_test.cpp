@@ -1,8 +1,7 @@
 // Offscreen contexts as the host side sees them: a hidden window, the
 // framebuffer object's size following the window, captures from it.
 #include <GL/gl.h>
-#include <fstream>
-#include <iterator>
+#include "capture_support.h"
 #include "common/protocol.h"
 #include "env.h"
 #include "host_fixture.h"
@@ -46,10 +45,6 @@ TEST_F(HostOffscreenTest, CaptureReadsTheFramebufferObject) {
   glClear(GL_COLOR_BUFFER_BIT);
   EXPECT_EQ(swap(id, 0), 0u);  // no read-back target: nothing presented
   EXPECT_EQ(find_context(id)->frame_counter, 1u);
-  std::ifstream in(dir + "\\context01_000.bmp", std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ASSERT_EQ(bytes.size(), 54u + 24u);
-  const std::vector<uint8_t> row = {0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0, 0, 0};
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 66), row);
-  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 66, bytes.end()), row);
+  expect_uniform_capture(file_bytes(dir + "\\context01_000.bmp"),
+                         {0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0, 0, 0}, 2);
 }

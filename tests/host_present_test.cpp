@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include "capture_support.h"
 #include "common/protocol.h"
 #include "env.h"
 #include "fixture.h"
@@ -12,11 +13,6 @@
 #include "host/profile.h"
 
 namespace {
-
-std::vector<uint8_t> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 
 bool file_exists(const std::string& path) {
@@ -53,20 +49,8 @@ TEST_F(HostPresentTest, CapturesEveryNthFrameAsBottomUpBmp) {
   fill(0, 2, 1, 1, 0x12, 0x34, 0x56);
   fill(4, 2, 1, 1, 0, 0xFF, 0);     // top right green
   // The capture must leave the pack state and read buffer as it found them.
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 7);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 2);
-  glReadBuffer(GL_FRONT);
-  lib.swap(id);
-  GLint value = 0;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &value);
-  EXPECT_EQ(value, 1);
-  glGetIntegerv(GL_PACK_ROW_LENGTH, &value);
-  EXPECT_EQ(value, 7);
-  glGetIntegerv(GL_PACK_SKIP_PIXELS, &value);
-  EXPECT_EQ(value, 2);
-  glGetIntegerv(GL_READ_BUFFER, &value);
-  EXPECT_EQ(value, GL_FRONT);
+  expect_pack_state_kept({{GL_PACK_ALIGNMENT, 1}, {GL_PACK_ROW_LENGTH, 7}, {GL_PACK_SKIP_PIXELS, 2}},
+                         [&] { lib.swap(id); });
 
   std::vector<uint8_t> want = {'B', 'M'};
   le32(want, 54 + 48);

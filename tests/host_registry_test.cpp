@@ -29,18 +29,17 @@ TEST_F(HostRegistryTest, ActivationSwitchesOnlyOnChange) {
   EXPECT_EQ(current_context, find_context(b));
   EXPECT_EQ(wglGetCurrentContext(), gl_of(b));
 
-  uint32_t buffer = th::guest().alloc(16);
-  execute(a, buffer, 0);
+  execute_empty(a);
   EXPECT_EQ(wglGetCurrentContext(), gl_of(a));
-  execute(b, buffer, 0);
+  execute_empty(b);
   EXPECT_EQ(wglGetCurrentContext(), gl_of(b));
 
   // Behind the library's back: a call for the context it thinks is current
   // must not make anything current.
   wglMakeCurrent(nullptr, nullptr);
-  execute(b, buffer, 0);
+  execute_empty(b);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
-  execute(a, buffer, 0);
+  execute_empty(a);
   EXPECT_EQ(wglGetCurrentContext(), gl_of(a));
 }
 
@@ -48,13 +47,12 @@ TEST_F(HostRegistryTest, FreeingLeavesNothingCurrentAndTheNextCallActivatesAgain
   uint32_t a = create(0);
   uint32_t b = create(0);
   ASSERT_TRUE(a && b);
-  uint32_t buffer = th::guest().alloc(16);
-  execute(a, buffer, 0);
+  execute_empty(a);
   ASSERT_EQ(current_context, find_context(a));
   free(b);  // not the current one
   EXPECT_EQ(current_context, nullptr);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
-  execute(a, buffer, 0);
+  execute_empty(a);
   EXPECT_EQ(wglGetCurrentContext(), gl_of(a));
   EXPECT_EQ(current_context, find_context(a));
 }
@@ -112,19 +110,18 @@ TEST_F(HostRegistryTest, TraceFlagFollowsTheFrameOfEachContext) {
   uint32_t b = create(0);
   ASSERT_TRUE(a && b);
   ASSERT_EQ(trace_frame, 0);
-  uint32_t buffer = th::guest().alloc(16);
-  execute(a, buffer, 0);
+  execute_empty(a);
   EXPECT_TRUE(trace_current_buffer);
   swap(a);
-  execute(a, buffer, 0);
+  execute_empty(a);
   EXPECT_FALSE(trace_current_buffer);
-  execute(b, buffer, 0);  // b has not presented yet
+  execute_empty(b);  // b has not presented yet
   EXPECT_TRUE(trace_current_buffer);
   // Set even when the buffer then does not resolve.
   execute(a, 0, 4);
   EXPECT_FALSE(trace_current_buffer);
   trace_frame = -1;
-  execute(b, buffer, 0);
+  execute_empty(b);
   EXPECT_FALSE(trace_current_buffer);
 }
 
@@ -132,11 +129,8 @@ TEST_F(HostRegistryTest, OnscreenContextsAreNotActivatedToFinishOrMove) {
   uint32_t a = create(0);
   uint32_t b = create(0);
   ASSERT_TRUE(a && b);
-  uint32_t buffer = th::guest().alloc(16);
-  execute(a, buffer, 0);
-  HostArgs args = {};
-  args.word[0] = b;
-  EXPECT_EQ(vl_finish_frame(&args), 0u);
+  execute_empty(a);
+  EXPECT_EQ(finish(b), 0u);
   EXPECT_EQ(move(b, 1, 2, 20, 10), 0u);
   EXPECT_EQ(current_context, find_context(a));
   EXPECT_EQ(wglGetCurrentContext(), gl_of(a));

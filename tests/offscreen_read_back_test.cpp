@@ -4,10 +4,9 @@
 // the copy finished, when vl_finish_frame forces it, before the next
 // read-back or a resize; a destroyed context's pending picture is dropped.
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+#include "capture_support.h"
 #include "env.h"
 #include "host_fixture.h"
 #include "import_patch.h"
@@ -22,15 +21,10 @@ constexpr int kW = 9, kH = 5;
 
 class OffscreenReadBackTest : public HostTest {
  protected:
-  uint32_t finish(uint32_t id) {
-    HostArgs a = {};
-    a.word[0] = id;
-    return vl_finish_frame(&a);
-  }
-  // An empty command buffer: vl_execute then only polls the read-back.
-  uint32_t poll(uint32_t id) {
-    const uint32_t address = th::guest().alloc(4);
-    return execute(id, address, 0);
+  // Draws `picture` and presents it with the whole of `bitmap` as the target.
+  void draw_and_swap(uint32_t id, const Picture& picture, const Bitmap& bitmap) {
+    draw_picture_legacy(picture, kH);
+    swap(id, place_target(bitmap, 0, 0, kW, kH));
   }
   OffscreenTarget& target(uint32_t id) { return find_context(id)->target; }
 };
@@ -98,15 +92,14 @@ TEST_F(OffscreenReadBackTest, SwapDeliversOnPollAndOnFinish) {
 
   glFinish();  // the fence has signalled now
   const int64_t write_ticks = picture_write_ticks;
-  poll(id);
+  execute_empty(id);
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_GT(picture_write_ticks, write_ticks);
   EXPECT_TRUE(holds(first, p1, 1, 2, 1000, 1000));
 
   const Bitmap second = make_bitmap(2, kW, kH, 0);
   const Picture p2 = make_picture(kW, kH, 2);
-  draw_picture_legacy(p2, kH);
-  swap(id, place_target(second, 0, 0, kW, kH));
+  draw_and_swap(id, p2, second);
   finish(id);
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(holds(second, p2, 0, 0, kW, kH));
@@ -121,8 +114,7 @@ TEST_F(OffscreenReadBackTest, PollLeavesAnUnsignalledReadBackPending) {
   ASSERT_TRUE(id);
   const Bitmap bitmap = make_bitmap(4, kW, kH);
   const Picture p = make_picture(kW, kH, 5);
-  draw_picture_legacy(p, kH);
-  swap(id, place_target(bitmap, 0, 0, kW, kH));
+  draw_and_swap(id, p, bitmap);
   glFinish();
 
   const auto real_wait = framebuffer_entry_points.glClientWaitSync;
@@ -131,13 +123,13 @@ TEST_F(OffscreenReadBackTest, PollLeavesAnUnsignalledReadBackPending) {
     fence_answer = answer;
     const GLsync fence = target(id).fence;
     const int64_t ticks = picture_write_ticks;
-    poll(id);
+    execute_empty(id);
     EXPECT_EQ(target(id).fence, fence);
     EXPECT_EQ(picture_write_ticks, ticks);
     EXPECT_TRUE(untouched(bitmap));
   }
   fence_answer = GL_CONDITION_SATISFIED;
-  poll(id);
+  execute_empty(id);
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(holds(bitmap, p, 0, 0, kW, kH));
 
@@ -170,11 +162,9 @@ TEST_F(OffscreenReadBackTest, TwoSwapsWithoutExecuteDeliverBoth) {
   ASSERT_TRUE(id);
   const Bitmap a = make_bitmap(3, kW, kH), b = make_bitmap(3, kW, kH);
   const Picture p1 = make_picture(kW, kH, 10), p2 = make_picture(kW, kH, 20);
-  draw_picture_legacy(p1, kH);
-  swap(id, place_target(a, 0, 0, kW, kH));
+  draw_and_swap(id, p1, a);
   EXPECT_EQ(target(id).pending_pack_buffer, 0);
-  draw_picture_legacy(p2, kH);
-  swap(id, place_target(b, 0, 0, kW, kH));
+  draw_and_swap(id, p2, b);
   EXPECT_EQ(target(id).pending_pack_buffer, 1);
   EXPECT_EQ(target(id).next_pack_buffer, 0);
   EXPECT_TRUE(holds(a, p1, 0, 0, kW, kH));
@@ -190,8 +180,7 @@ TEST_F(OffscreenReadBackTest, TargetsWithoutAPixelFormatAreIgnored) {
   ASSERT_TRUE(id);
   const Bitmap bitmap = make_bitmap(8, kW, kH);
   const Picture p = make_picture(kW, kH, 30);
-  draw_picture_legacy(p, kH);
-  swap(id, place_target(bitmap, 0, 0, kW, kH));
+  draw_and_swap(id, p, bitmap);
   const GLsync fence = target(id).fence;
   draw_picture_legacy(make_picture(kW, kH, 31), kH);
   for (uint32_t code : {1u, 14u, 0xFFFFFFFFu}) {
@@ -284,8 +273,7 @@ TEST_F(OffscreenReadBackTest, DestroyingDropsThePendingPicture) {
   const uint32_t id = create(4, kW, kH);
   ASSERT_TRUE(id);
   const Bitmap bitmap = make_bitmap(9, kW, kH);
-  draw_picture_legacy(make_picture(kW, kH, 70), kH);
-  swap(id, place_target(bitmap, 0, 0, kW, kH));
+  draw_and_swap(id, make_picture(kW, kH, 70), bitmap);
   glFinish();
   EXPECT_EQ(free(id), 0u);
   EXPECT_TRUE(untouched(bitmap));
@@ -295,11 +283,11 @@ TEST_F(OffscreenReadBackTest, DestroyingDropsThePendingPicture) {
 // values back, and the pixel-pack buffer binding too; a core context's byte
 // swapping is neither read nor set.
 TEST_F(OffscreenReadBackTest, PackStateIsTheContextsAgainAfterwards) {
-  const std::vector<std::pair<GLenum, GLint>> odd = {{GL_PACK_ALIGNMENT, 8},
-                                                     {GL_PACK_ROW_LENGTH, 23},
-                                                     {GL_PACK_SKIP_ROWS, 2},
-                                                     {GL_PACK_SKIP_PIXELS, 3},
-                                                     {GL_PACK_SWAP_BYTES, 1}};
+  const PackState odd = {{GL_PACK_ALIGNMENT, 8},
+                         {GL_PACK_ROW_LENGTH, 23},
+                         {GL_PACK_SKIP_ROWS, 2},
+                         {GL_PACK_SKIP_PIXELS, 3},
+                         {GL_PACK_SWAP_BYTES, 1}};
   for (uint32_t flags : {4u, 5u}) {
     SCOPED_TRACE(flags == 4 ? "legacy" : "core");
     const uint32_t id = create(flags, kW, kH);
@@ -324,11 +312,7 @@ TEST_F(OffscreenReadBackTest, PackStateIsTheContextsAgainAfterwards) {
       EXPECT_EQ(pixel_store_calls[i].first, odd[i].first);
       EXPECT_EQ(pixel_store_calls[used + i], odd[i]);
     }
-    for (const auto& [pname, value] : odd) {
-      GLint now = -1;
-      glGetIntegerv(pname, &now);
-      EXPECT_EQ(now, value) << std::hex << pname;
-    }
+    expect_pack_state(odd);
     GLint bound = -1;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
     EXPECT_EQ(GLuint(bound), own);
@@ -354,7 +338,7 @@ TEST_F(OffscreenReadBackTest, CoreContextReadsBack) {
   const Bitmap bitmap = make_bitmap(12, 11, 7);
   swap(id, place_target(bitmap, 1, 1, kW, kH));
   glFinish();
-  poll(id);
+  execute_empty(id);
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(holds(bitmap, p, 1, 1, kW, kH));
 }
@@ -371,8 +355,7 @@ TEST_F(OffscreenReadBackTest, CaptureAndReadBackHoldTheSamePicture) {
   swap(id, place_target(bitmap, 0, 0, kW, kH));
   finish(id);
 
-  std::ifstream in(dir + "\\context01_000.bmp", std::ios::binary);
-  const std::vector<uint8_t> bmp{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> bmp = file_bytes(dir + "\\context01_000.bmp");
   const size_t stride = (kW * 3 + 3) & ~size_t(3);
   ASSERT_EQ(bmp.size(), 54 + stride * kH);
   const std::vector<uint8_t> read_back = bitmap.bytes();

@@ -7,26 +7,21 @@
 #include <cstdint>
 #include "commands/decoder.h"
 #include "common/gl.h"
-#include "legacy_gl.h"
+#include "legacy_gl_fixture.h"
 #include "passthrough_opcodes.h"
 #include "test_host.h"
 #include "w3d/processor.h"
 
-class PassThroughTest : public ::testing::Test {
- protected:
-  static constexpr int kSize = 32;
+constexpr int kPassThroughSize = 32;
 
-  static void SetUpTestSuite() { context_ok = th::create_legacy_gl(gl, kSize, kSize); }
-  static void TearDownTestSuite() { th::destroy_legacy_gl(gl); }
+class PassThroughTest : public LegacyGlSuite<kPassThroughSize> {
+ protected:
+  static constexpr int kSize = kPassThroughSize;
 
   void SetUp() override {
-    ASSERT_TRUE(context_ok) << "no legacy GL context";
-    ASSERT_TRUE(th::make_legacy_gl_current(gl));
-    th::guest().reset();
+    LegacyGlSuite::SetUp();
     trace_current_buffer = false;
     inside_gl_begin = false;
-    while (::glGetError() != GL_NO_ERROR) {
-    }
   }
 
   void TearDown() override {
@@ -48,6 +43,4 @@ class PassThroughTest : public ::testing::Test {
     return value;
   }
 
-  static inline th::LegacyGl gl;
-  static inline bool context_ok = false;
 };

@@ -1,6 +1,7 @@
 // Drawing through the main program: the pixel mapping, shading, alpha test,
 // fog, batching and the uniform uploads, checked by pixels.
 #include <cmath>
+#include <iterator>
 
 #include "renderer_fixture.h"
 
@@ -76,19 +77,14 @@ TEST_F(RendererDraw, AlphaTestFunctions) {
   // Flat colour is not interpolated, so "equal" is exact.
   renderer_shade_model(GL_FLAT);
   renderer_enable(GL_ALPHA_TEST);
-  float x = 0;
-  for (const Case& c : cases) {
+  draw_case_squares(cases, [](const Case& c) {
     renderer_alpha_func(c.function, 128.0f / 255.0f);
     set_color_rgba_bytes(255, 255, 255, c.alpha);
-    rt::draw_rect(x, 0, x + 10, 10);
-    x += 20;
-  }
-  flush_batch();
-  x = 0;
-  for (const Case& c : cases) {
-    EXPECT_EQ(lit(pixel_at(int(x) + 5, 5)), c.passes)
+  });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(lit(rt::case_square_pixel(i)), c.passes)
         << "function 0x" << std::hex << c.function << std::dec << " alpha " << c.alpha;
-    x += 20;
   }
   // Switched off, everything passes.
   renderer_disable(GL_ALPHA_TEST);

@@ -7,6 +7,7 @@
 
 #include "host/gl33.h"
 #include "host/log.h"
+#include "legacy_gl.h"
 
 namespace rt {
 
@@ -49,16 +50,8 @@ bool create_shared_context() {
                                   kHeight, nullptr, nullptr, instance, nullptr);
   if (!shared.window) return false;
   shared.dc = GetDC(shared.window);
-  PIXELFORMATDESCRIPTOR pfd = {};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  pfd.cStencilBits = 8;
-  int format = ChoosePixelFormat(shared.dc, &pfd);
-  if (format == 0 || !SetPixelFormat(shared.dc, format, &pfd)) return false;
+  // Only the framebuffer object is drawn into: the window needs no alpha.
+  if (!th::set_gl_pixel_format(shared.dc, 0)) return false;
   HGLRC temporary = wglCreateContext(shared.dc);
   if (!temporary || !wglMakeCurrent(shared.dc, temporary)) return false;
   auto create_attribs =
@@ -225,6 +218,8 @@ Rgba pixel_at(int x, int y) {
   glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
   return {p[0], p[1], p[2], p[3]};
 }
+
+Rgba case_square_pixel(size_t i) { return pixel_at(int(20 * i) + 5, 5); }
 
 bool close_to(const Rgba& got, const Rgba& want, int tolerance) {
   return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&

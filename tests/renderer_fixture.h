@@ -40,6 +40,9 @@ uint32_t stencil_at(int x, int y);
 void draw_rect(float x0, float y0, float x1, float y1, float z = 0.0f, float s0 = 0.0f,
                float t0 = 0.0f, float s1 = 1.0f, float t1 = 1.0f);
 
+// The middle of case i's square as RendererTest::draw_case_squares lays them out.
+Rgba case_square_pixel(size_t i);
+
 // The linked copy's log lives wherever the process wrote its first line, so
 // tests find it by a marker: log_marker() writes a unique line and returns
 // it; log_lines_after() gives the lines that followed it.
@@ -66,4 +69,16 @@ class RendererTest : public ::testing::Test {
   // Puts the renderer and the GL state back as a new context has them.
   void fresh();
   Renderer& r() { return *current_renderer; }
+
+  // One 10 x 10 square per case along the top, 20 pixels apart, each drawn
+  // after `prepare` has set up its case; then the batch is drawn.
+  template <typename Case, size_t N, typename Prepare>
+  static void draw_case_squares(const Case (&cases)[N], Prepare prepare) {
+    for (size_t i = 0; i < N; ++i) {
+      prepare(cases[i]);
+      const float x = float(20 * i);
+      rt::draw_rect(x, 0, x + 10, 10);
+    }
+    flush_batch();
+  }
 };

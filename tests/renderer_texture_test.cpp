@@ -2,6 +2,7 @@
 // environment modes, chroma keys and lazily generated mipmaps, by pixels;
 // and the record rules that update_uniforms relies on.
 #include <cstring>
+#include <iterator>
 
 #include "renderer_fixture.h"
 #include "w3d/renderer_textures.h"
@@ -61,18 +62,11 @@ TEST_F(RendererTextures, LegacyFormatsSampleAsTheyDid) {
   set_color_rgba(1, 1, 1, 1);
   glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
   glClear(GL_COLOR_BUFFER_BIT);
-  float x = 0;
-  for (const Case& c : cases) {
-    make_texture(1, 1, c.format, c.type, c.texel);
-    rt::draw_rect(x, 0, x + 10, 10);
-    x += 20;
-  }
-  flush_batch();
-  x = 0;
-  for (const Case& c : cases) {
-    Rgba p = pixel_at(int(x) + 5, 5);
+  draw_case_squares(cases, [&](const Case& c) { make_texture(1, 1, c.format, c.type, c.texel); });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Rgba p = rt::case_square_pixel(i);
     EXPECT_TRUE(rt::close_to(p, c.want, 0)) << c.what << ": " << p;
-    x += 20;
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -194,18 +188,13 @@ TEST_F(RendererTextures, EnvironmentModes) {
   renderer_enable(GL_TEXTURE_2D);
   renderer_tex_env_fv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, env_colour);
   set_color_rgba(1, 0.5f, 0, 1);
-  float x = 0;
-  for (const Case& c : cases) {
+  draw_case_squares(cases, [](const Case& c) {
     renderer_tex_env_i(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, uint32_t(c.mode));
-    rt::draw_rect(x, 0, x + 10, 10);
-    x += 20;
-  }
-  flush_batch();
-  x = 0;
-  for (const Case& c : cases) {
-    Rgba p = pixel_at(int(x) + 5, 5);
+  });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Rgba p = rt::case_square_pixel(i);
     EXPECT_TRUE(rt::close_to(p, c.want, 2)) << "mode 0x" << std::hex << c.mode << " " << p;
-    x += 20;
   }
 }
 

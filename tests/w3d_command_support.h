@@ -24,6 +24,24 @@ inline CommandView place_command(uint32_t opcode, const std::vector<uint32_t>& a
   return CommandView{th::guest().host(address), count, &th::guest_resolve};
 }
 
+// Values placed big-endian and packed in emulated memory; their address.
+template <typename T>
+uint32_t place_values(std::initializer_list<T> values) {
+  th::Guest& g = th::guest();
+  uint32_t a = g.alloc(uint32_t(values.size() * sizeof(T)));
+  uint32_t at = a;
+  for (T v : values) {
+    if constexpr (sizeof(T) == 2) g.put_u16(at, v);
+    else if constexpr (sizeof(T) == 4) g.put_f32(at, v);
+    else g.put_f64(at, v);
+    at += uint32_t(sizeof(T));
+  }
+  return a;
+}
+inline uint32_t place_u16s(std::initializer_list<uint16_t> v) { return place_values(v); }
+inline uint32_t place_f32s(std::initializer_list<float> v) { return place_values(v); }
+inline uint32_t place_f64s(std::initializer_list<double> v) { return place_values(v); }
+
 // A view that only lends its resolver, for the helpers that take one.
 inline CommandView resolver_view() { return CommandView{nullptr, 0, &th::guest_resolve}; }
 

@@ -202,18 +202,12 @@ TEST_F(W3dPrimitives, RefusedCommandsLeaveEverythingAsItWas) {
 TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
   th::Guest& g = th::guest();
   // Element 0 in each format at (1, 2, 0.25).
-  uint32_t f32s = g.alloc(12);
-  g.put_f32(f32s, 1);
-  g.put_f32(f32s + 4, 2);
-  g.put_f32(f32s + 8, 0.25f);
+  uint32_t f32s = w3dt::place_f32s({1, 2, 0.25f});
   uint32_t mixed = g.alloc(16);
   g.put_f32(mixed, 1);
   g.put_f32(mixed + 4, 2);
   g.put_f64(mixed + 8, 0.25);
-  uint32_t f64s = g.alloc(24);
-  g.put_f64(f64s, 1);
-  g.put_f64(f64s + 8, 2);
-  g.put_f64(f64s + 16, 0.25);
+  uint32_t f64s = w3dt::place_f64s({1, 2, 0.25});
   const uint32_t arrays[3] = {f32s, mixed, f64s};
 
   const uint32_t modes[7] = {GL_TRIANGLES, GL_TRIANGLE_FAN, GL_TRIANGLE_STRIP, GL_POINTS,
@@ -274,14 +268,9 @@ TEST_F(W3dPrimitives, DrawArraysPrimitivesAndVertexFormats) {
 TEST_F(W3dPrimitives, DrawArraysIndexTypes) {
   th::Guest& g = th::guest();
   uint32_t vertices = place_f32_vertices(10);
-  uint32_t bytes = g.alloc(4);
-  g.put_bytes(bytes, "\x09\x02\x07", 3);
-  uint32_t shorts = g.alloc(8);
-  g.put_u16(shorts, 3);
-  g.put_u16(shorts + 2, 8);
-  uint32_t words = g.alloc(8);
-  g.put_u32(words, 4);
-  g.put_u32(words + 4, 1);
+  uint32_t bytes = g.place_bytes("\x09\x02\x07", 3);
+  uint32_t shorts = w3dt::place_u16s({3, 8});
+  uint32_t words = g.place_words({4, 1});
   struct Case {
     uint32_t type, indices, first, count;
     std::vector<float> xs;
@@ -335,8 +324,7 @@ TEST_F(W3dPrimitives, DrawArraysColourFormatsAndOrders) {
   th::Guest& g = th::guest();
   uint32_t bytes = g.alloc(4);
   g.put_bytes(bytes, "\x0A\x14\x1E\x28", 4);  // 10, 20, 30, 40
-  uint32_t floats = g.alloc(16);
-  for (int k = 0; k < 4; ++k) g.put_f32(floats + 4 * k, 0.125f * float(k + 1));
+  uint32_t floats = w3dt::place_f32s({0.125f, 0.25f, 0.375f, 0.5f});
   const float b[4] = {10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 40 / 255.0f};
   const float f[4] = {0.125f, 0.25f, 0.375f, 0.5f};
   struct Case {
@@ -386,12 +374,8 @@ TEST_F(W3dPrimitives, DrawArraysColourFormatsAndOrders) {
 }
 
 TEST_F(W3dPrimitives, DrawArraysTextureCoordinatesAlwaysCarryW) {
-  th::Guest& g = th::guest();
   // u at 0, w at 4, v at 8: the offsets come from the command.
-  uint32_t coords = g.alloc(12);
-  g.put_f32(coords, 32);
-  g.put_f32(coords + 4, 2);
-  g.put_f32(coords + 8, 16);
+  uint32_t coords = w3dt::place_f32s({32, 2, 16});
   struct Case {
     uint32_t flags, enabled, tc_flags;
     float want[4];

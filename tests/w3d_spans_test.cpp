@@ -25,11 +25,7 @@ uint32_t marked(uint32_t bytes) {
 
 TEST_F(W3dSpans, DepthWrittenAtZeroReadsBackAsZero) {
   th::Guest& g = th::guest();
-  uint32_t depths = g.alloc(32);
-  g.put_f64(depths, 0.0);
-  g.put_f64(depths + 8, 0.0);
-  g.put_f64(depths + 16, 0.0);
-  g.put_f64(depths + 24, -1.0);
+  uint32_t depths = w3dt::place_f64s({0.0, 0.0, 0.0, -1.0});
   uint32_t mask = g.alloc(4);
   g.put_bytes(mask, "\x01\x00\x02\x01", 4);
   ASSERT_TRUE(run(kW3dWriteDepthSpan, {10, 5, 4, depths, mask}));
@@ -150,14 +146,9 @@ TEST_F(W3dSpans, ReadsAreClippedToTheFramebuffer) {
 
 TEST_F(W3dSpans, StencilBlocksOfEachElementSize) {
   th::Guest& g = th::guest();
-  uint32_t bytes = g.alloc(4);
-  g.put_bytes(bytes, "\x05\x05\x07\x05", 4);
-  uint32_t shorts = g.alloc(4);
-  g.put_u16(shorts, 0x1234);
-  g.put_u16(shorts + 2, 0xFF01);
-  uint32_t words = g.alloc(8);
-  g.put_u32(words, 0x12345678);
-  g.put_u32(words + 4, 0xFFFFFF02);
+  uint32_t bytes = g.place_bytes("\x05\x05\x07\x05", 4);
+  uint32_t shorts = w3dt::place_u16s({0x1234, 0xFF01});
+  uint32_t words = g.place_words({0x12345678, 0xFFFFFF02});
   uint32_t results = marked(16);
 
   ASSERT_TRUE(run(kW3dWriteStencilBlock, {20, 10, 4, 1, 1, bytes, 0}));

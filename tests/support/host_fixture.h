@@ -4,6 +4,7 @@
 // which the tests do not read; log lines are checked through the DLL.
 #pragma once
 #include <gtest/gtest.h>
+#include <cstring>
 #include <vector>
 #include "host/context.h"
 #include "host/exports.h"
@@ -19,12 +20,9 @@ class HostTest : public ::testing::Test {
   int window_height = 48;
 
   void SetUp() override {
-    saved_dir_ = th::current_dir();
-    SetCurrentDirectoryA(th::make_temp_dir().c_str());
-    th::guest().reset();
+    session_.open(window_width, window_height, false);
     reset_process_state();
     uni_resolve = &th::guest_resolve;
-    window_ = th::create_emulator_window(window_width, window_height);
   }
 
   void TearDown() override {
@@ -33,54 +31,44 @@ class HostTest : public ::testing::Test {
     for (uint32_t id : ids) free(id);
     // Later white-box tests of other modules find the linked copy as loaded.
     reset_process_state();
-    th::destroy_emulator_window(window_);
-    SetCurrentDirectoryA(saved_dir_.c_str());
+    session_.close();
   }
 
   uint32_t create(uint32_t flags, int32_t width = 32, int32_t height = 24, int32_t x = 0,
                   int32_t y = 0) {
-    HostArgs a = {};
-    a.word[0] = uint32_t(x);
-    a.word[1] = uint32_t(y);
-    a.word[2] = uint32_t(width);
-    a.word[3] = uint32_t(height);
-    a.word[4] = flags;
-    uint32_t id = vl_create_context(&a);
+    uint32_t id = call(vl_create_context, th::create_args(x, y, width, height, flags));
     th::pump_messages();
     return id;
   }
   uint32_t free(uint32_t id) {
-    HostArgs a = {};
-    a.word[0] = id;
-    uint32_t r = vl_free_context(&a);
+    uint32_t r = call(vl_free_context, th::context_args(id));
     th::pump_messages();
     return r;
   }
   uint32_t execute(uint32_t id, uint32_t address, uint32_t length) {
-    HostArgs a = {};
-    a.word[0] = length;
-    a.word[1] = id;
-    a.word[7] = address;
-    return vl_execute(&a);
+    return call(vl_execute, th::execute_args(id, address, length));
   }
+  // An empty command buffer: vl_execute then only makes the context current
+  // and polls its pending read-back.
+  uint32_t execute_empty(uint32_t id) { return execute(id, th::guest().alloc(4), 0); }
   uint32_t swap(uint32_t id, uint32_t target = 0) {
-    HostArgs a = {};
-    a.word[0] = id;
-    a.word[7] = target;
-    return vl_swap_buffers(&a);
+    return call(vl_swap_buffers, th::swap_args(id, target));
+  }
+  uint32_t finish(uint32_t id) {
+    return call(vl_finish_frame, th::context_args(id));
   }
   uint32_t move(uint32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-    HostArgs a = {};
-    a.word[0] = uint32_t(x);
-    a.word[1] = uint32_t(y);
-    a.word[2] = uint32_t(width);
-    a.word[3] = uint32_t(height);
-    a.word[4] = id;
-    return vl_move_window(&a);
+    return call(vl_move_window, th::move_args(id, x, y, width, height));
   }
 
-  HWND window_ = nullptr;
+  th::EmulatorSession session_;
+  HWND& window_ = session_.window;
 
  private:
-  std::string saved_dir_;
+  // The emulator's argument block handed to the linked copy's entry point.
+  static uint32_t call(uint32_t (*entry)(const HostArgs*), const th::HostArgs& args) {
+    HostArgs a;
+    std::memcpy(a.word, args.word, sizeof a.word);
+    return entry(&a);
+  }
 };

@@ -17,6 +17,10 @@ struct LegacyGl {
 // stencil, and a wglCreateContext context, and makes it current. False (with
 // everything released) when any step fails.
 bool create_legacy_gl(LegacyGl& gl, int width, int height);
+
+// Sets a double-buffered RGBA pixel format of 32 colour bits, 24 depth bits
+// and 8 stencil bits, and `alpha_bits` of alpha, on a window's DC.
+bool set_gl_pixel_format(HDC dc, BYTE alpha_bits);
 bool make_legacy_gl_current(const LegacyGl& gl);
 void destroy_legacy_gl(LegacyGl& gl);
 

@@ -276,8 +276,7 @@ bool Library::load(const std::string& path) {
 void Library::unload() {
   if (!module) return;
   for (uint32_t id : live) {
-    HostArgs a = {};
-    a.word[0] = id;
+    HostArgs a = context_args(id);
     vl_free_context(&a);
   }
   live.clear();
@@ -286,13 +285,52 @@ void Library::unload() {
   module = nullptr;
 }
 
-uint32_t Library::create(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+namespace {
+
+// Create and move share their layout: the rectangle in words 0 to 3, then
+// the create flags or the context.
+HostArgs rectangle_args(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t word4) {
   HostArgs a = {};
   a.word[0] = uint32_t(x);
   a.word[1] = uint32_t(y);
   a.word[2] = uint32_t(width);
   a.word[3] = uint32_t(height);
-  a.word[4] = flags;
+  a.word[4] = word4;
+  return a;
+}
+
+}  // namespace
+
+HostArgs create_args(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+  return rectangle_args(x, y, width, height, flags);
+}
+
+HostArgs context_args(uint32_t id) {
+  HostArgs a = {};
+  a.word[0] = id;
+  return a;
+}
+
+HostArgs execute_args(uint32_t id, uint32_t address, uint32_t length) {
+  HostArgs a = {};
+  a.word[0] = length;
+  a.word[1] = id;
+  a.word[7] = address;
+  return a;
+}
+
+HostArgs swap_args(uint32_t id, uint32_t read_back_target) {
+  HostArgs a = context_args(id);
+  a.word[7] = read_back_target;
+  return a;
+}
+
+HostArgs move_args(uint32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  return rectangle_args(x, y, width, height, id);
+}
+
+uint32_t Library::create(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+  HostArgs a = create_args(x, y, width, height, flags);
   uint32_t id = vl_create_context(&a);
   if (id) live.push_back(id);
   pump_messages();
@@ -300,8 +338,7 @@ uint32_t Library::create(int32_t x, int32_t y, int32_t width, int32_t height, ui
 }
 
 uint32_t Library::free(uint32_t id) {
-  HostArgs a = {};
-  a.word[0] = id;
+  HostArgs a = context_args(id);
   for (size_t i = 0; i < live.size(); ++i)
     if (live[i] == id) {
       live.erase(live.begin() + long(i));
@@ -311,33 +348,22 @@ uint32_t Library::free(uint32_t id) {
 }
 
 uint32_t Library::execute(uint32_t id, uint32_t address, uint32_t length) {
-  HostArgs a = {};
-  a.word[0] = length;
-  a.word[1] = id;
-  a.word[7] = address;
+  HostArgs a = execute_args(id, address, length);
   return vl_execute(&a);
 }
 
 uint32_t Library::swap(uint32_t id, uint32_t read_back_target) {
-  HostArgs a = {};
-  a.word[0] = id;
-  a.word[7] = read_back_target;
+  HostArgs a = swap_args(id, read_back_target);
   return vl_swap_buffers(&a);
 }
 
 uint32_t Library::finish(uint32_t id) {
-  HostArgs a = {};
-  a.word[0] = id;
+  HostArgs a = context_args(id);
   return vl_finish_frame(&a);
 }
 
 uint32_t Library::move(uint32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-  HostArgs a = {};
-  a.word[0] = uint32_t(x);
-  a.word[1] = uint32_t(y);
-  a.word[2] = uint32_t(width);
-  a.word[3] = uint32_t(height);
-  a.word[4] = id;
+  HostArgs a = move_args(id, x, y, width, height);
   return vl_move_window(&a);
 }
 
@@ -355,12 +381,12 @@ static std::string& dll_path_storage() {
 const std::string& dll_path() { return dll_path_storage(); }
 void set_dll_path(const std::string& path) { dll_path_storage() = path; }
 
-void EmulatorSession::open(int client_width, int client_height) {
+void EmulatorSession::open(int client_width, int client_height, bool load_library) {
   saved_dir_ = current_dir();
   SetCurrentDirectoryA(make_temp_dir().c_str());
   guest().reset();
   window = create_emulator_window(client_width, client_height);
-  loaded = lib.load(dll_path());
+  loaded = load_library && lib.load(dll_path());
 }
 
 void EmulatorSession::close() {

@@ -98,6 +98,13 @@ struct HostArgs {
   uint32_t word[8];
 };
 
+// The argument blocks as the emulator fills them for each entry point.
+HostArgs create_args(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
+HostArgs context_args(uint32_t id);  // free and finish
+HostArgs execute_args(uint32_t id, uint32_t address, uint32_t length);
+HostArgs swap_args(uint32_t id, uint32_t read_back_target);
+HostArgs move_args(uint32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+
 struct Library {
   HMODULE module = nullptr;
   int(__cdecl* uni_init)() = nullptr;
@@ -134,14 +141,15 @@ void set_dll_path(const std::string& path);
 
 // The emulator as an end-to-end test meets it: a fresh temporary current
 // directory (so the log starts empty), emptied emulated memory, the emulator
-// window and the library loaded. close() frees what the test left and puts
-// the old current directory back.
+// window and the library loaded (unless a white-box test drives its linked
+// copy instead). close() frees what the test left and puts the old current
+// directory back.
 struct EmulatorSession {
   Library lib;
   HWND window = nullptr;
   bool loaded = false;
 
-  void open(int client_width, int client_height);
+  void open(int client_width, int client_height, bool load_library = true);
   void close();
 
  private:
