@@ -64,10 +64,6 @@ uint32_t count_of(const PnameCounts& table, GLenum pname) {
   return table.otherwise;
 }
 
-// What a query leaves when GL gives none (a query between glBegin and glEnd,
-// say); never a valid setting here.
-constexpr GLint kNoAnswer = -1;
-
 // Bytes of one value of a GL data type in a list-name, index or pixel array;
 // 0 for a type this library does not size.
 uint32_t call_list_type_bytes(GLenum type) {

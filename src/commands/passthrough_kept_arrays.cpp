@@ -160,9 +160,6 @@ Snapshot& current_snapshot() {
   return *slot;
 }
 
-// What a state query leaves when GL gives no answer (between glBegin and glEnd).
-constexpr GLint kNoAnswer = -1;
-
 int gl_version() {
   const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!text) return 11;

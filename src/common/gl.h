@@ -16,6 +16,10 @@ inline GLint gl_integer_or(GLenum pname, GLint fallback) {
   return value;
 }
 
+// A fallback for gl_integer_or that no count, size or setting it guards can
+// be: the caller tells "no answer" from every real one.
+constexpr GLint kNoAnswer = -1;
+
 // The address of one entry point of the current GL context, or null when the
 // driver lacks it. Some drivers answer a name they lack with a small number
 // (1, 2 or 3) or -1 instead of null.
