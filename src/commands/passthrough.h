@@ -12,9 +12,9 @@ using PassThroughHandler = bool (*)(const CommandView& command, uint32_t* result
 struct ExtentRule;  // passthrough_extents.h
 
 struct PassThroughEntry {
-  uint16_t opcode;
   const char* name;       // the GL entry point, e.g. "glTexImage2D"
   uint32_t word_count;    // 1 + parameters + doubles, from the GL prototype
+  uint16_t opcode;        // beside the count, where it takes no room of its own
   PassThroughHandler handler;
   // How far GL reaches behind each pointer argument: one rule per pointer
   // parameter, in kExtentRules.

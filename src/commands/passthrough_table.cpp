@@ -32,7 +32,7 @@ constexpr ExtentRules checked_rules(const char* name) {
 }  // namespace
 
 #define ROW(name, handler)                                                 \
-  {pass_through_op::name, #name, GlPrototype<&name>::word_count, &handler, \
+  {#name, GlPrototype<&name>::word_count, pass_through_op::name, &handler, \
    checked_rules<&name>(#name).first, checked_rules<&name>(#name).count}
 #define GL(name) ROW(name, pass_through<&name>)
 #define GL_RECORD(name, word, slots) ROW(name, (record_and_pass_through<&name, word, slots>))
