@@ -1,9 +1,11 @@
 // Creation and destruction of rendering contexts: the emulator window search,
 // the overlay window, pixel format and GL context, and the teardown.
 #include <cstring>
+#include <memory>
 #include <string>
 #include "common/protocol.h"
 #include "host/context.h"
+#include "host/entry_guard.h"
 #include "host/exports.h"
 #include "host/gl33.h"
 #include "host/log.h"
@@ -250,8 +252,12 @@ void destroy_context(Context* context) {
   delete context;
 }
 
-extern "C" uint32_t vl_create_context(const HostArgs* args) {
+namespace {
+
+uint32_t create_context(const HostArgs* args) {
   uint32_t flags = args->word[4];
+  // The record comes first: an allocation that throws leaves nothing to undo.
+  std::unique_ptr<Context> record(new Context());
   if (!host_module) host_module = GetModuleHandleA(nullptr);
   HWND emulator = find_emulator_window();
   if (!emulator) {
@@ -263,15 +269,28 @@ extern "C" uint32_t vl_create_context(const HostArgs* args) {
   HWND window = open_overlay_window(emulator, at, offscreen);
   if (!window) return 0;
 
-  Context* context = new Context();
+  Context* context = record.release();
   context->offscreen = offscreen;
   context->window = window;
-  // Each step logs why it failed; what was made so far goes with the record.
-  if (!set_pixel_format(context, flags) || !create_gl_context(context, flags) ||
-      !set_up_offscreen_target(context, at) || !set_up_drawing(context, flags, at)) {
+  try {
+    // Each step logs why it failed; what was made so far goes with the record.
+    if (!set_pixel_format(context, flags) || !create_gl_context(context, flags) ||
+        !set_up_offscreen_target(context, at) || !set_up_drawing(context, flags, at)) {
+      destroy_context(context);
+      return 0;
+    }
+    read_settings(*context);
+    return register_context(context);
+  } catch (...) {
+    // A step that throws fails like one that answers false, the overlay
+    // window going with the rest; the entry point logs the exception.
     destroy_context(context);
-    return 0;
+    throw;
   }
-  read_settings(*context);
-  return register_context(context);
+}
+
+}  // namespace
+
+extern "C" uint32_t vl_create_context(const HostArgs* args) {
+  return guarded_entry("vl_create_context", [args] { return create_context(args); });
 }

@@ -3,21 +3,16 @@
 #include "commands/decoder.h"
 #include "common/ticks.h"
 #include "host/context.h"
+#include "host/entry_guard.h"
 #include "host/log.h"
 #include "host/profile.h"
 #include "host/settings.h"
 #include "w3d/processor.h"
 #include "w3d/renderer.h"
 
-extern "C" {
+namespace {
 
-AddressResolver uni_resolve = nullptr;
-
-int uni_init() { return 0; }
-
-uint32_t vl_protocol_version() { return 9; }
-
-uint32_t vl_execute(const HostArgs* args) {
+uint32_t execute_buffer(const HostArgs* args) {
   Context* context = find_context(args->word[1]);
   if (!context) return 0;
   if (!activate_context(context)) {
@@ -47,7 +42,7 @@ uint32_t vl_execute(const HostArgs* args) {
   return result;
 }
 
-uint32_t vl_free_context(const HostArgs* args) {
+uint32_t free_context(const HostArgs* args) {
   Context* context = find_context(args->word[0]);
   if (!context) return 0;
   if (context->profiling && context->total_buffers != 0)
@@ -57,7 +52,7 @@ uint32_t vl_free_context(const HostArgs* args) {
   return 0;
 }
 
-uint32_t vl_move_window(const HostArgs* args) {
+uint32_t move_window(const HostArgs* args) {
   Context* context = find_context(args->word[4]);
   if (!context) return 0;
   int32_t width = int32_t(args->word[2]);
@@ -73,6 +68,28 @@ uint32_t vl_move_window(const HostArgs* args) {
   flush_batch();
   create_or_resize_offscreen_target(context->target, width, height, uni_resolve);
   return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+AddressResolver uni_resolve = nullptr;
+
+int uni_init() { return 0; }
+
+uint32_t vl_protocol_version() { return 9; }
+
+uint32_t vl_execute(const HostArgs* args) {
+  return guarded_entry("vl_execute", [args] { return execute_buffer(args); });
+}
+
+uint32_t vl_free_context(const HostArgs* args) {
+  return guarded_entry("vl_free_context", [args] { return free_context(args); });
+}
+
+uint32_t vl_move_window(const HostArgs* args) {
+  return guarded_entry("vl_move_window", [args] { return move_window(args); });
 }
 
 }  // extern "C"

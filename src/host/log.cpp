@@ -1,6 +1,8 @@
 #include "host/log.h"
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include "host/entry_guard.h"
 #include "host/exports.h"
 
 // Created at the first message and never closed, so every line is on disk
@@ -12,6 +14,16 @@ void write_log_line(const char* text) {
   if (!log_stream) log_stream = new std::ofstream("VelloranNGLog.txt", std::ios::out | std::ios::trunc);
   *log_stream << text << '\n';
   log_stream->flush();
+}
+
+void log_escaped_exception(const char* entry, const char* what) noexcept {
+  // Built without allocating: the exception may be that memory ran out.
+  char line[256];
+  std::snprintf(line, sizeof line, "Warning: Internal error in %s: %s", entry, what);
+  try {
+    write_log_line(line);
+  } catch (...) {
+  }
 }
 
 void close_log() {
@@ -37,7 +49,9 @@ static bool read_guest_text(AddressResolver resolve, uint32_t address, std::stri
 }
 
 extern "C" uint32_t vl_log(const HostArgs* args) {
-  std::string text;
-  if (read_guest_text(uni_resolve, args->word[7], text)) write_log_line(text.c_str());
-  return 0;
+  return guarded_entry("vl_log", [args] {
+    std::string text;
+    if (read_guest_text(uni_resolve, args->word[7], text)) write_log_line(text.c_str());
+    return 0u;
+  });
 }

@@ -9,6 +9,7 @@
 #include "common/be.h"
 #include "common/ticks.h"
 #include "host/context.h"
+#include "host/entry_guard.h"
 #include "host/exports.h"
 #include "host/log.h"
 #include "host/present.h"
@@ -151,7 +152,9 @@ void drain_gl_errors() {
     write_log_line(gl_error_text(code).c_str());
 }
 
-extern "C" uint32_t vl_swap_buffers(const HostArgs* args) {
+namespace {
+
+uint32_t swap_buffers(const HostArgs* args) {
   Context* context = find_context(args->word[0]);
   if (!context) return 0;
   if (!activate_context(context)) {
@@ -181,7 +184,7 @@ extern "C" uint32_t vl_swap_buffers(const HostArgs* args) {
   return 0;
 }
 
-extern "C" uint32_t vl_finish_frame(const HostArgs* args) {
+uint32_t finish_frame(const HostArgs* args) {
   Context* context = find_context(args->word[0]);
   if (!context || !context->offscreen) return 0;
   if (!activate_context(context)) {
@@ -190,4 +193,14 @@ extern "C" uint32_t vl_finish_frame(const HostArgs* args) {
   }
   complete_read_back(context->target, uni_resolve, true);
   return 0;
+}
+
+}  // namespace
+
+extern "C" uint32_t vl_swap_buffers(const HostArgs* args) {
+  return guarded_entry("vl_swap_buffers", [args] { return swap_buffers(args); });
+}
+
+extern "C" uint32_t vl_finish_frame(const HostArgs* args) {
+  return guarded_entry("vl_finish_frame", [args] { return finish_frame(args); });
 }

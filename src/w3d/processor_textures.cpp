@@ -97,7 +97,9 @@ std::vector<uint8_t> expand_indexed_texels(const CommandView& view,
   std::vector<uint8_t> texels;
   if (width <= 0 || height <= 0 || width > max_side || height > max_side) return texels;
   uint64_t bytes;
-  if (!checked_mul(uint64_t(width) * uint64_t(height), 4, bytes) || bytes > SIZE_MAX)
+  // What a vector can hold, not SIZE_MAX: on x86 that is 2 GiB, and asking for
+  // more throws something other than std::bad_alloc.
+  if (!checked_mul(uint64_t(width) * uint64_t(height), 4, bytes) || bytes > texels.max_size())
     return texels;
   try {
     texels.assign(size_t(bytes), 0);
@@ -220,15 +222,15 @@ void upload_swapped_sub_image(const CommandView& view, const SubImage& s,
   const UnpackState in_force = current_unpack_state();
   const UnpackState source = {int32_t(s.row_bytes / b), in_force.alignment};
   const int32_t max_side = max_texture_size();
+  std::vector<uint8_t> swapped;
   uint64_t source_stride, stride, bytes;
   if (s.width > max_side || s.height > max_side ||
       !unpack_row_stride(source, s.width, b, source_stride) ||
       !unpack_row_stride(in_force, s.width, b, stride) ||
-      !unpack_extent(in_force, s.width, s.height, b, bytes) || bytes > SIZE_MAX)
+      !unpack_extent(in_force, s.width, s.height, b, bytes) || bytes > swapped.max_size())
     return;
   const uint8_t* texels = guest_image(view.resolve, s.texels, source, s.width, s.height, b);
   if (!texels) return;
-  std::vector<uint8_t> swapped;
   try {
     swapped.assign(size_t(bytes), 0);
   } catch (const std::bad_alloc&) {
