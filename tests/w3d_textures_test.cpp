@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_call_count.h"
 #include "import_patch.h"
 #include "w3d/processor_textures.h"
 #include "w3d_processor_fixture.h"
@@ -48,6 +49,9 @@ struct OverlapWatch {
     real(target, level, x, y, width, height, format, type, pixels);
   }
 };
+
+// A driver that says nothing about a texture's levels.
+void APIENTRY silent_tex_level_parameter(GLenum, GLint, GLenum, GLint*) {}
 
 }  // namespace
 
@@ -397,4 +401,72 @@ TEST_F(W3dTextures, EnvironmentWrapFilterChromaAndDelete) {
   EXPECT_EQ(r().textures.count(name), 0u);
   EXPECT_EQ(r().bound_texture, 0u);
   EXPECT_FALSE(glIsTexture(name));
+}
+
+// GL refuses a sub-image that does not lie inside level 0 of the bound
+// texture, and any sub-image of a texture without an image. Such an update
+// is refused before a texel is read, swapped or expanded, since a few guest
+// bytes can ask for gigabytes of host memory that way. GL's word on the size
+// decides; a driver that gives none has no image to update.
+TEST_F(W3dTextures, SubImagesGlWouldRefuseReadNoTexels) {
+  th::Guest& g = th::guest();
+  const uint32_t texels = g.alloc(256);
+  for (uint32_t i = 0; i < 64; ++i) g.put_u32(texels + 4 * i, 0x77000000 + i);
+  const uint32_t palette = g.alloc(1024);
+  const uint32_t blank = g.alloc(48);
+  const uint32_t direct = create_texture(6, 4, 3, blank);
+  const uint32_t indexed = create_texture(1, 4, 3, blank, palette);
+  const uint32_t refused = create_texture(12, 4, 3, blank);  // GL made no image
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  struct Case {
+    const char* what;
+    uint32_t texture, format;
+    int32_t x, y, width, height;
+    uint32_t row_bytes;
+    bool uploads;
+  };
+  const Case cases[] = {
+      {"inside, to the far corner", direct, 6, 1, 1, 3, 2, 0, true},
+      {"empty, at the far corner", direct, 6, 4, 3, 0, 0, 0, true},
+      {"one column past the right edge", direct, 6, 2, 0, 3, 1, 0, false},
+      {"one row past the bottom", direct, 6, 0, 1, 4, 3, 0, false},
+      {"negative x", direct, 6, -1, 0, 1, 1, 0, false},
+      {"negative height", direct, 6, 0, 0, 1, -1, 0, false},
+      {"x + width beyond 32 bits", direct, 6, 0x7FFFFFFF, 0, 2, 1, 0, false},
+      {"swapped rows shorter than the width, wider than the texture", direct, 6, 0, 0, 5, 2, 4, false},
+      {"texture 0", 0, 6, 0, 0, 1, 1, 0, false},
+      {"texture whose image GL refused", refused, 6, 0, 0, 1, 1, 0, false},
+      {"through the stored palette, inside", indexed, 1, 0, 0, 4, 3, 0, true},
+      {"through the stored palette, past the edge", indexed, 1, 0, 0, 5, 1, 0, false},
+  };
+  using Upload = CallCount<&glTexSubImage2D>;
+  th::ImportPatch watch("opengl32.dll", "glTexSubImage2D", reinterpret_cast<void*>(&Upload::count));
+  Upload::real = reinterpret_cast<decltype(Upload::real)>(watch.original());
+  auto attempt = [&](const Case& c) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint32_t> before = texels_of(c.texture, 12);
+    Upload::calls = 0;
+    th::resolve_calls = 0;
+    ASSERT_TRUE(run(kW3dUpdateTexture, {c.texture, c.format, uint32_t(c.x), uint32_t(c.y), uint32_t(c.width),
+                                        uint32_t(c.height), texels, c.row_bytes, 0}));
+    EXPECT_EQ(Upload::calls, c.uploads ? 1 : 0);
+    if (c.uploads) return;
+    EXPECT_EQ(th::resolve_calls, 0u);
+    EXPECT_EQ(texels_of(c.texture, 12), before);
+    // The swap setting is still the format's, as after an upload.
+    if (c.format == 6) {
+      EXPECT_EQ(gl_int(GL_UNPACK_SWAP_BYTES), 1);
+    }
+  };
+  for (const Case& c : cases) attempt(c);
+
+  th::ImportPatch silent("opengl32.dll", "glGetTexLevelParameteriv",
+                         reinterpret_cast<void*>(&silent_tex_level_parameter));
+  Case unanswered = cases[0];
+  unanswered.what = "inside, but the driver gives no size";
+  unanswered.uploads = false;
+  attempt(unanswered);
+  while (glGetError() != GL_NO_ERROR) {
+  }
 }

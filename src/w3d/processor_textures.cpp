@@ -246,14 +246,30 @@ void upload_swapped_sub_image(const CommandView& view, const SubImage& s,
                    format.gl_type, swapped.data());
 }
 
+// Whether GL would take the sub-image into level 0 of the texture bound to
+// GL_TEXTURE_2D: inside it, and the texture has storage. GL's own answer,
+// since only GL knows which texture the bind left bound; a driver that gives
+// none leaves 0 x 0, no storage.
+bool fits_bound_texture(const SubImage& s) {
+  GLint width = 0, height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  return width > 0 && height > 0 && s.x >= 0 && s.y >= 0 && s.width >= 0 && s.height >= 0 &&
+         int64_t(s.x) + s.width <= width && int64_t(s.y) + s.height <= height;
+}
+
 // Runs with the pending batch drawn (the row of 0x8015 says so), so the
-// pixel-store calls here need no draw of their own.
+// pixel-store calls here need no draw of their own. A sub-image that GL
+// would refuse costs nothing: its texels are not read, swapped or expanded,
+// which from a small guest image could mean gigabytes of host memory.
 void upload_sub_image(const CommandView& view, const SubImage& s) {
   const W3dTextureFormat& format = w3d_texture_format(s.format);
+  const bool fits = fits_bound_texture(s);
   // A texture once loaded with a palette keeps expanding through it.
   const std::vector<uint32_t>* stored = find_texture_palette(s.name);
   if (s.format == kColorIndexFormat && (s.palette != 0 || (stored && !stored->empty()))) {
     if (s.palette != 0) load_texture_palette(view, s.name, s.palette);
+    if (!fits) return;
     std::vector<uint8_t> rgba = expand_indexed_texels(view, palette_of(s.name), s.texels, s.width,
                                                       s.height, int32_t(s.row_bytes),
                                                       max_texture_size());
@@ -266,6 +282,9 @@ void upload_sub_image(const CommandView& view, const SubImage& s) {
     return;
   }
 
+  // The swap setting stays as the format wants it, uploaded or not.
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
+  if (!fits) return;
   uint32_t b = format.bytes_per_texel;
   bool row_length_set = s.row_bytes != 0 && b != 0 && s.row_bytes % b == 0;
   // Rows shorter than the sub-image is wide overlap. Some drivers swap such
@@ -279,7 +298,6 @@ void upload_sub_image(const CommandView& view, const SubImage& s) {
     return;
   }
 
-  glPixelStorei(GL_UNPACK_SWAP_BYTES, format.swap ? 1 : 0);
   if (row_length_set) glPixelStorei(GL_UNPACK_ROW_LENGTH, int32_t(s.row_bytes / b));
   if (const void* pixels =
           guest_image(view.resolve, s.texels, current_unpack_state(), s.width, s.height, b))
