@@ -65,18 +65,18 @@ TEST_F(W3dSpans, SpanCountsAndResultAddresses) {
   ASSERT_TRUE(run(kW3dWriteDepthSpan, {0, 0, 0, depths, 0}));
   EXPECT_EQ(rt::depth_at(0, 0), 1.0f);
 
-  // The most a span reads: 65,536 values, of which those in the
-  // framebuffer are written.
+  // The most a span reads: 65,536 values, every one of them written.
   uint32_t many = marked(65536 * 8);
   ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, 65536, many}));
   EXPECT_EQ(g.f64(many), 1.0);
   EXPECT_EQ(g.f64(many + (rt::kWidth - 1) * 8), 1.0);
-  EXPECT_EQ(g.u32(many + rt::kWidth * 8), kMarker);
+  EXPECT_EQ(g.f64(many + rt::kWidth * 8), -1.0);
+  EXPECT_EQ(g.f64(many + 65535 * 8), -1.0);
   uint32_t stencils = marked(65536 * 4);
   ASSERT_TRUE(run(kW3dReadStencilSpan, {0, 0, 65536, stencils}));
   EXPECT_EQ(g.u32(stencils), 0u);
-  EXPECT_EQ(g.u32(stencils + (rt::kWidth - 1) * 4), 0u);
-  EXPECT_EQ(g.u32(stencils + rt::kWidth * 4), kMarker);
+  EXPECT_EQ(g.u32(stencils + rt::kWidth * 4), 0u);
+  EXPECT_EQ(g.u32(stencils + 65535 * 4), 0u);
 
   // Results run off the end of memory, or start at 0: the rest is skipped.
   uint32_t end = g.main_end();
@@ -107,15 +107,16 @@ TEST_F(W3dSpans, SpanCountsAndResultAddresses) {
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
 }
 
-// Only pixels inside the framebuffer are read: the results of the others
-// keep what they held, also for rows and columns near the 32-bit limits,
-// which GL itself must never be handed.
-TEST_F(W3dSpans, ReadsAreClippedToTheFramebuffer) {
+// Only pixels inside the framebuffer are read from GL, also for rows and
+// columns near the 32-bit limits, which GL itself must never be handed; every
+// result is written, those of pixels outside as a zero value: depth -1.0,
+// stencil 0.
+TEST_F(W3dSpans, ReadsOutsideTheFramebufferGiveZeroValues) {
   struct Case {
     const char* name;
     int32_t x, y;
     uint32_t n;
-    uint32_t first, count;  // the results written
+    uint32_t first, count;  // the results read from the framebuffer
   };
   const Case cases[] = {
       {"row far above", 0, INT32_MAX, 1, 0, 0},
@@ -129,17 +130,21 @@ TEST_F(W3dSpans, ReadsAreClippedToTheFramebuffer) {
       {"columns far left", INT32_MIN, 0, 65536, 0, 0},
   };
   th::Guest& g = th::guest();
+  // A stencil that no outside pixel's 0 can be taken for.
+  glClearStencil(0x5A);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glClearStencil(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint32_t depths = marked(c.n * 8), stencils = marked(c.n * 4);
     ASSERT_TRUE(run(0x8019, {uint32_t(c.x), uint32_t(c.y), c.n, depths}));
     ASSERT_TRUE(run(0x801F, {uint32_t(c.x), uint32_t(c.y), c.n, stencils}));
     for (uint32_t i = 0; i < c.n; ++i) {
-      const bool written = i >= c.first && i - c.first < c.count;
-      // The cleared depth reads back as 1.0, the cleared stencil as 0.
-      ASSERT_EQ(g.u32(depths + 8 * i), written ? 0x3FF00000u : kMarker) << i;
-      ASSERT_EQ(g.u32(depths + 8 * i + 4), written ? 0u : kMarker) << i;
-      ASSERT_EQ(g.u32(stencils + 4 * i), written ? 0u : kMarker) << i;
+      const bool inside = i >= c.first && i - c.first < c.count;
+      // The cleared depth reads back as 1.0.
+      ASSERT_EQ(g.u32(depths + 8 * i), inside ? 0x3FF00000u : 0xBFF00000u) << i;
+      ASSERT_EQ(g.u32(depths + 8 * i + 4), 0u) << i;
+      ASSERT_EQ(g.u32(stencils + 4 * i), inside ? 0x5Au : 0u) << i;
     }
   }
 }

@@ -20,9 +20,8 @@ float pixel_centre(uint32_t start, uint32_t offset) {
 }
 
 // The values of a span read that lie in the framebuffer: `count` of them
-// from value `first` on. Pixels outside it are undefined for GL anyway, and
-// a row far outside (near the 32-bit limits) can overflow the driver's own
-// clipping; their results are left unwritten.
+// from value `first` on. Only they are read from GL: a row far outside (near
+// the 32-bit limits) can overflow the driver's own clipping.
 struct SpanPart {
   uint32_t first = 0;
   uint32_t count = 0;
@@ -37,18 +36,20 @@ SpanPart framebuffer_part(int32_t x, int32_t y, uint32_t n) {
   return {uint32_t(begin - x), uint32_t(end - begin)};
 }
 
-// Draws the pending batch, then reads the part of the row that lies in the
-// framebuffer into `values` (part.count of them, zero where GL writes none).
+// Draws the pending batch, then reads the row's n values: zero where the
+// pixel lies outside the framebuffer or GL writes none, what GL reads for
+// the part inside it.
 template <typename T>
-SpanPart read_row(int32_t x, int32_t y, uint32_t n, GLenum format, GLenum type, std::vector<T>& values) {
+std::vector<T> read_row(int32_t x, int32_t y, uint32_t n, GLenum format, GLenum type) {
   flush_batch();
+  std::vector<T> values(n, T(0));
   const SpanPart part = framebuffer_part(x, y, n);
-  if (part.count == 0) return part;
-  values.assign(part.count, T(0));
+  if (part.count == 0) return values;
   PixelStoreAside aside = set_pixel_store_aside(true);
-  glReadPixels(x + int32_t(part.first), y, int32_t(part.count), 1, format, type, values.data());
+  glReadPixels(x + int32_t(part.first), y, int32_t(part.count), 1, format, type,
+               values.data() + part.first);
   restore_pixel_store(aside);
-  return part;
+  return values;
 }
 
 // A mask byte of 0, or one that cannot be read, skips its element.
@@ -65,14 +66,13 @@ void w3d_read_depth_span(const CommandView& view, uint32_t*) {
   uint32_t n = view.word(W3dReadDepthSpan::kCount);
   uint32_t results = view.word(W3dReadDepthSpan::kResults);
   if (!span_count_ok(n)) return;
-  std::vector<float> depths;
-  const SpanPart part = read_row(x, y, n, GL_DEPTH_COMPONENT, GL_FLOAT, depths);
-  for (uint32_t k = 0; k < part.count; ++k) {
-    uint32_t address = results + 8 * (part.first + k);
+  const std::vector<float> depths = read_row<float>(x, y, n, GL_DEPTH_COMPONENT, GL_FLOAT);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t address = results + 8 * i;
     if (address == 0) continue;
     auto* out = static_cast<uint8_t*>(resolve_range(view.resolve, address, 8));
     if (!out) continue;
-    double d = depths[k];
+    double d = depths[i];
     store_be_f64(out, d + d - 1.0);
   }
 }
@@ -83,10 +83,9 @@ void w3d_read_stencil_span(const CommandView& view, uint32_t*) {
   uint32_t n = view.word(W3dReadStencilSpan::kCount);
   uint32_t results = view.word(W3dReadStencilSpan::kResults);
   if (!span_count_ok(n)) return;
-  std::vector<uint32_t> values;
-  const SpanPart part = read_row(x, y, n, GL_STENCIL_INDEX, GL_UNSIGNED_INT, values);
-  for (uint32_t k = 0; k < part.count; ++k)
-    put_guest_u32(view.resolve, results + 4 * (part.first + k), values[k]);
+  const std::vector<uint32_t> values =
+      read_row<uint32_t>(x, y, n, GL_STENCIL_INDEX, GL_UNSIGNED_INT);
+  for (uint32_t i = 0; i < n; ++i) put_guest_u32(view.resolve, results + 4 * i, values[i]);
 }
 
 void w3d_write_depth_span(const CommandView& view, uint32_t*) {
