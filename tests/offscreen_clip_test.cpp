@@ -1,6 +1,7 @@
 // Writing a read-back picture into an emulated bitmap, without GL: clipping
-// against the picture and the bitmap, row order, one resolved block per row,
-// rows that do not resolve, and bytes outside the rectangle left alone.
+// against the picture and the bitmap, row order (rows that share bytes
+// included), one resolved block per row, rows that do not resolve, and bytes
+// outside the rectangle left alone.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <climits>
@@ -306,6 +307,79 @@ TEST_F(OffscreenClipTest, TallPicturesKeepRowOrderAndBytes) {
         }
       }
       for (uint32_t k = w * bpp; k < bpr; ++k) ASSERT_EQ(row[k], kFill) << "row " << r << " slack";
+    }
+  }
+}
+
+// Rows that share bitmap bytes: a bytes per row shorter than a row (0, one
+// pixel, a row less one byte), wrapping the address space (0x7FFFFFFF puts
+// even rows just below the base and odd rows 2 GiB above it, 0xFFFFFFFF
+// steps back a byte) or a bottom-up bitmap (minus a row, which does not
+// overlap). The rows are written in increasing order, so each shared byte
+// holds what the last row to reach it wrote, whatever order the writer
+// converts in.
+namespace {
+
+// Two windows of emulated memory, 2 GiB apart, in one host buffer.
+constexpr uint32_t kOverlapBase = 0x40000000;
+constexpr uint32_t kWindowReach = 0xC000;  // bytes on either side of a window's middle
+constexpr uint32_t kWindowMiddles[2] = {kOverlapBase, kOverlapBase + 0x80000000u};
+std::vector<uint8_t> overlap_memory(4 * size_t(kWindowReach));
+
+// The offset in overlap_memory of `bytes` bytes at `address`, or -1.
+int64_t overlap_offset(uint32_t address, uint32_t bytes) {
+  for (int w = 0; w < 2; ++w) {
+    const uint32_t into = address - (kWindowMiddles[w] - kWindowReach);
+    if (into < 2 * kWindowReach && into + bytes <= 2 * kWindowReach) return int64_t(w) * 2 * kWindowReach + into;
+  }
+  return -1;
+}
+
+extern "C" void* resolve_overlap(uint32_t address) {
+  const int64_t offset = overlap_offset(address, 1);
+  return offset < 0 ? nullptr : &overlap_memory[size_t(offset)];
+}
+
+// The rule itself: rows in increasing order, pixel by pixel, each at its own
+// emulated address. The bitmap is the picture's size at (0, 0).
+std::vector<uint8_t> overlap_model(const std::vector<uint8_t>& picture, int32_t w, int32_t h,
+                                   uint32_t code, uint32_t bytes_per_row) {
+  std::vector<uint8_t> out(overlap_memory.size(), kFill);
+  const uint32_t bpp = pixel_format_bytes_per_pixel(code);
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t j = 0; j < w; ++j) {
+      const int64_t offset = overlap_offset(kOverlapBase + uint32_t(r) * bytes_per_row + uint32_t(j) * bpp, bpp);
+      if (offset < 0) {
+        ADD_FAILURE() << "row " << r << " leaves the windows";
+        return out;
+      }
+      convert_pixel(code, &picture[(size_t(h - 1 - r) * w + j) * 4], &out[size_t(offset)]);
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(OffscreenClipTest, OverlappingRowsEndAsWrittenInIncreasingOrder) {
+  // An odd width for the kernels' tails, and a picture of four pixels; 129
+  // and 300 rows span more than one block of rows.
+  const int32_t sizes[][2] = {{37, 2}, {37, 129}, {37, 300}, {2, 2}};
+  for (const auto& size : sizes) {
+    const int32_t w = size[0], h = size[1];
+    std::vector<uint8_t> pic(size_t(w) * h * 4);
+    for (size_t i = 0; i < pic.size(); ++i) pic[i] = uint8_t(i * 2654435761u >> 13);
+    for (uint32_t code = kFirstPixelFormat; code <= kLastPixelFormat; ++code) {
+      const uint32_t bpp = pixel_format_bytes_per_pixel(code), row = uint32_t(w) * bpp;
+      for (uint32_t bpr : {0u, bpp, row - 1, 0x7FFFFFFFu, 0xFFFFFFFFu, 0u - row}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " code " + std::to_string(code) +
+                     " bytes per row " + std::to_string(bpr));
+        const std::vector<uint8_t> want = overlap_model(pic, w, h, code, bpr);
+        std::fill(overlap_memory.begin(), overlap_memory.end(), kFill);
+        write_picture(pic.data(), w, h, ReadBackTarget{kOverlapBase, bpr, code, w, h, 0, 0, w, h},
+                      resolve_overlap);
+        const auto diff = std::mismatch(want.begin(), want.end(), overlap_memory.begin());
+        EXPECT_TRUE(diff.first == want.end()) << "first wrong byte at offset " << diff.first - want.begin();
+      }
     }
   }
 }

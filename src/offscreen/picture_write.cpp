@@ -10,6 +10,30 @@ namespace {
 // about 10 % slower than 128.
 constexpr int kRowBlock = 128;
 
+// Whether a block's resolved rows lie apart, so that the order they are
+// written in cannot show: the non-null pointers step one way, up (a top-down
+// bitmap) or down (a bottom-up one), each at least a row's bytes from the
+// one before. Rows that share bytes (a bytes per row shorter than a row, or
+// one that wraps back into earlier rows) fail it, and are written in
+// increasing order so that a shared byte holds what the last row wrote.
+bool rows_apart(uint8_t* const* rows, int64_t count, uint64_t row_bytes) {
+  int direction = 0;  // 1 up, -1 down, 0 not known yet
+  uintptr_t previous = 0;
+  bool any = false;
+  for (int64_t i = 0; i < count; ++i) {
+    if (!rows[i]) continue;
+    const uintptr_t p = reinterpret_cast<uintptr_t>(rows[i]);
+    if (any) {
+      if (direction >= 0 && p > previous && p - previous >= row_bytes) direction = 1;
+      else if (direction <= 0 && p < previous && previous - p >= row_bytes) direction = -1;
+      else return false;
+    }
+    previous = p;
+    any = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 void write_picture(const uint8_t* picture, int32_t width, int32_t height,
@@ -36,7 +60,8 @@ void write_picture(const uint8_t* picture, int32_t width, int32_t height,
   // increasing order read it downwards, which the hardware prefetcher does
   // not follow. A block of rows is resolved first, in increasing order as
   // the bitmap wants, and then converted bottom row first, reading the
-  // source upwards. No memory is allocated: the block's pointers live here.
+  // source upwards, unless its rows may share bytes. No memory is allocated:
+  // the block's pointers live here.
   uint8_t* out[kRowBlock];
   for (int64_t first = r0; first < r1; first += kRowBlock) {
     const int64_t end = std::min<int64_t>(r1, first + kRowBlock);
@@ -49,7 +74,10 @@ void write_picture(const uint8_t* picture, int32_t width, int32_t height,
       out[r - first] = static_cast<uint8_t*>(resolve_range(resolve, address, row_bytes));
     }
     if (n <= 0) continue;
-    for (int64_t r = end - 1; r >= first; --r) {
+    const int64_t count = end - first;
+    const bool bottom_row_first = rows_apart(out, count, row_bytes);
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t r = bottom_row_first ? end - 1 - i : first + i;
       if (!out[r - first]) continue;
       const uint8_t* row = picture + size_t(height - 1 - r) * source_row + size_t(c0) * 4;
       convert(row, out[r - first], size_t(n));
