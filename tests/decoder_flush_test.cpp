@@ -3,20 +3,14 @@
 #include "common/gl.h"
 #include "fixture.h"
 #include "passthrough_opcodes.h"
+#include "w3d_command_support.h"
 
 namespace {
 
 constexpr int kW = 64, kH = 48;
 
-// An all-in-one W3D triangle covering the whole window, in one colour.
 void covering_triangle(th::CommandWriter& w, float r, float g, float b) {
-  w.header(kW3dPrimitive, W3dPrimitive::kFirstRecord + W3dRecord::kWords * 3);
-  w.word(GL_TRIANGLES).word(kW3dVertexColor).word(0).word(0).word(0).word(0).word(3);
-  const float corners[3][2] = {{-1, -1}, {4 * kW, -1}, {-1, 4 * kH}};
-  for (const auto& c : corners) {
-    w.f32(c[0]).f32(c[1]).f64(0.0).f32(1).f32(0).f32(0).word(0);
-    w.f32(r).f32(g).f32(b).f32(1).word(0).word(0).word(0).word(0);
-  }
+  w3dt::covering_triangle(w, kW, kH, r, g, b);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host_fixture.h"
 #include "import_patch.h"
 #include "offscreen_support.h"
+#include "w3d_command_support.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ void APIENTRY get_integerv_throwing_for_pack_binding(GLenum pname, GLint* values
 
 extern "C" void* throwing_resolve(uint32_t) { throw std::bad_alloc(); }
 
-// A W3D triangle over the whole picture in one colour.
-void covering_triangle(th::CommandWriter& w, float r, float g, float b) {
-  w.header(kW3dPrimitive, W3dPrimitive::kFirstRecord + W3dRecord::kWords * 3);
-  w.word(GL_TRIANGLES).word(kW3dVertexColor).word(0).word(0).word(0).word(0).word(3);
-  const float corners[3][2] = {{-1, -1}, {4 * kW, -1}, {-1, 4 * kH}};
-  for (const auto& c : corners) {
-    w.f32(c[0]).f32(c[1]).f64(0.0).f32(1).f32(0).f32(0).word(0);
-    w.f32(r).f32(g).f32(b).f32(1).word(0).word(0).word(0).word(0);
-  }
-}
-
 class HostExceptions : public HostTest {
  protected:
   void SetUp() override {
@@ -71,7 +61,7 @@ class HostExceptions : public HostTest {
   // The context draws a W3D triangle and delivers it by read-back.
   void expect_draws_and_reads_back(uint32_t id) {
     th::CommandWriter w;
-    covering_triangle(w, 0.0f, 1.0f, 0.0f);
+    w3dt::covering_triangle(w, kW, kH, 0.0f, 1.0f, 0.0f);
     ASSERT_EQ(execute(id, w.place(), w.length()), 0u);
     const ot::Bitmap bitmap = ot::make_bitmap(9, kW, kH);
     swap(id, ot::place_target(bitmap, 0, 0, kW, kH));

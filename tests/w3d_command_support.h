@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 #include "commands/command_view.h"
+#include "common/gl.h"
+#include "common/protocol.h"
 #include "test_host.h"
 
 namespace w3dt {
@@ -62,6 +64,19 @@ inline void append_record(std::vector<uint32_t>& words, const Record& rec) {
                                th::fbits(rec.v), 0, th::fbits(rec.r), th::fbits(rec.g),
                                th::fbits(rec.b), th::fbits(rec.a), 0, 0, 0, 0};
   words.insert(words.end(), record, record + 16);
+}
+
+// An all-in-one triangle over the whole of a width x height picture, in one
+// colour.
+inline void covering_triangle(th::CommandWriter& w, float width, float height, float r, float g,
+                              float b) {
+  w.header(kW3dPrimitive, W3dPrimitive::kFirstRecord + W3dRecord::kWords * 3);
+  w.word(GL_TRIANGLES).word(kW3dVertexColor).word(0).word(0).word(0).word(0).word(3);
+  const float corners[3][2] = {{-1, -1}, {4 * width, -1}, {-1, 4 * height}};
+  for (const auto& c : corners) {
+    w.f32(c[0]).f32(c[1]).f64(0.0).f32(1).f32(0).f32(0).word(0);
+    w.f32(r).f32(g).f32(b).f32(1).word(0).word(0).word(0).word(0);
+  }
 }
 
 }  // namespace w3dt
