@@ -55,7 +55,8 @@ class HostExceptions : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    real_get_integerv = reinterpret_cast<decltype(real_get_integerv)>(th::import_slot("opengl32.dll", "glGetIntegerv")[0]);
+    real_get_integerv =
+        reinterpret_cast<decltype(real_get_integerv)>(*th::import_slot("opengl32.dll", "glGetIntegerv"));
   }
 
   // The context draws a W3D triangle and delivers it by read-back.
@@ -71,7 +72,7 @@ class HostExceptions : public HostTest {
     EXPECT_TRUE(ot::holds(bitmap, green, 0, 0, kW, kH));
   }
 
-  // The lines the linked copy logged that are not GL errors of the frame.
+  // The warning lines of the linked copy's log (GL errors are not among them).
   static std::vector<std::string> warnings() {
     std::vector<std::string> out;
     for (const std::string& line : th::log_lines())
