@@ -102,7 +102,8 @@ void time_steps(Steps& s, uint32_t id, uint32_t read_back_target, Write write) {
   glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &saved);
   fb.glBindBuffer(GL_PIXEL_PACK_BUFFER, target.pack_buffers[target.pending_pack_buffer & 1]);
   const double t2 = bench::seconds();
-  const void* mapped = fb.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+  const void* mapped = fb.glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
+                                           GLsizeiptr(target.width) * target.height * 4, GL_MAP_READ_BIT);
   const double t3 = bench::seconds();
   if (mapped) write(static_cast<const uint8_t*>(mapped));
   const double t4 = bench::seconds();
@@ -131,7 +132,7 @@ void print_steps(const std::string& title, double reference, const Steps (&steps
   for (const StepKind& k : kStepKinds) columns.push_back(k.name);
   bench::print_grid(title + ", the per-frame cost step by step (medians of " + std::to_string(kRuns) + ")",
                     "glReadPixels into memory", reference, columns,
-                    {row("vl_swap_buffers", &Steps::swap), row("glMapBuffer", &Steps::map),
+                    {row("vl_swap_buffers", &Steps::swap), row("glMapBufferRange", &Steps::map),
                      row("conversion", &Steps::convert), row("glUnmapBuffer", &Steps::unmap),
                      row("the frame", &Steps::frame)});
 }

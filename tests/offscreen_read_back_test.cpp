@@ -3,11 +3,14 @@
 // with a read-back target reaches its emulated bitmap when vl_execute finds
 // the copy finished, when vl_finish_frame forces it, before the next
 // read-back or a resize; a destroyed context's pending picture is dropped.
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "capture_support.h"
 #include "env.h"
+#include "host/present.h"
 #include "host_fixture.h"
 #include "import_patch.h"
 #include "offscreen/offscreen.h"
@@ -33,15 +36,31 @@ class OffscreenReadBackTest : public HostTest {
 // driver gives only at its own moments.
 GLenum fence_answer = GL_TIMEOUT_EXPIRED;
 GLenum APIENTRY fake_client_wait(GLsync, GLbitfield, GLuint64) { return fence_answer; }
-void* APIENTRY failing_map(GLenum, GLenum) { return nullptr; }
-// A driver that maps any buffer, even one with no room for the picture.
+void* APIENTRY failing_map(GLenum, GLintptr, GLsizeiptr, GLbitfield) { return nullptr; }
+// A driver that maps any range, even of a buffer with no room for it.
 uint8_t lenient_store[16];
-void* APIENTRY lenient_map(GLenum, GLenum) { return lenient_store; }
+void* APIENTRY lenient_map(GLenum, GLintptr, GLsizeiptr, GLbitfield) { return lenient_store; }
 // A pack-buffer store GL refuses: the buffer is left without one, as a
 // driver leaves it after running out of memory.
 PFNGLBUFFERDATAPROC real_buffer_data = nullptr;
 void APIENTRY refusing_buffer_data(GLenum target, GLsizeiptr, const void* data, GLenum usage) {
   real_buffer_data(target, 0, data, usage);
+}
+
+// A driver that gives no buffer a store above 1 MiB and, as GL allows after
+// it runs out of memory, keeps the store the buffer had: handed to the
+// library through its wglGetProcAddress import.
+constexpr GLsizeiptr kStoreLimit = 1 << 20;
+PFNGLBUFFERDATAPROC driver_buffer_data = nullptr;
+void APIENTRY store_keeping_buffer_data(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+  if (size <= kStoreLimit) driver_buffer_data(target, size, data, usage);
+}
+PROC(WINAPI* real_get_proc_address)(LPCSTR) = nullptr;
+PROC WINAPI get_proc_address_keeping_stores(LPCSTR name) {
+  PROC found = real_get_proc_address(name);
+  if (!found || std::strcmp(name, "glBufferData") != 0) return found;
+  driver_buffer_data = reinterpret_cast<PFNGLBUFFERDATAPROC>(reinterpret_cast<void*>(found));
+  return reinterpret_cast<PROC>(reinterpret_cast<void*>(&store_keeping_buffer_data));
 }
 
 // Pack-parameter calls as the library makes them.
@@ -143,11 +162,11 @@ TEST_F(OffscreenReadBackTest, PollLeavesAnUnsignalledReadBackPending) {
   EXPECT_TRUE(holds(forced, p, 0, 0, kW, kH));
 
   const Bitmap dropped = make_bitmap(5, kW, kH);
-  const auto real_map = framebuffer_entry_points.glMapBuffer;
-  framebuffer_entry_points.glMapBuffer = &failing_map;
+  const auto real_map = framebuffer_entry_points.glMapBufferRange;
+  framebuffer_entry_points.glMapBufferRange = &failing_map;
   swap(id, place_target(dropped, 0, 0, kW, kH));
   finish(id);
-  framebuffer_entry_points.glMapBuffer = real_map;
+  framebuffer_entry_points.glMapBufferRange = real_map;
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(untouched(dropped));
   GLint pack = -1;
@@ -230,15 +249,15 @@ TEST_F(OffscreenReadBackTest, ResizeDeliversThePendingPictureFirst) {
 TEST_F(OffscreenReadBackTest, ImpossibleSizeDropsPicturesSafely) {
   const uint32_t id = create(4, kW, kH);
   ASSERT_TRUE(id);
-  const auto real_map = framebuffer_entry_points.glMapBuffer;
-  framebuffer_entry_points.glMapBuffer = &lenient_map;
+  const auto real_map = framebuffer_entry_points.glMapBufferRange;
+  framebuffer_entry_points.glMapBufferRange = &lenient_map;
   move(id, 0, 0, INT_MAX, INT_MAX);
   EXPECT_EQ(target(id).width, INT_MAX);
   EXPECT_FALSE(target(id).pack_buffers_sized);
   const Bitmap bitmap = make_bitmap(9, 8, 8);
   swap(id, place_target(bitmap, 0, 0, 8, 8));
   finish(id);
-  framebuffer_entry_points.glMapBuffer = real_map;
+  framebuffer_entry_points.glMapBufferRange = real_map;
   EXPECT_EQ(target(id).fence, nullptr);
   EXPECT_TRUE(untouched(bitmap));
   while (glGetError() != GL_NO_ERROR) {
@@ -267,6 +286,43 @@ TEST_F(OffscreenReadBackTest, ImpossibleSizeDropsPicturesSafely) {
   swap(id, place_target(bitmap, 0, 0, 8, 8));
   finish(id);
   EXPECT_TRUE(holds(bitmap, p, 0, 0, 8, 8));
+}
+
+// Grown past what the driver stores, the pack buffers keep their 16 KiB and
+// map without complaint at that size; the 4 MiB picture is dropped, never
+// read from them, and the log tells of the refused mapping. Back at a size
+// the driver stores, pictures arrive again.
+TEST_F(OffscreenReadBackTest, PackBuffersThatKeptASmallerStoreAreNeverReadPast) {
+  th::ImportPatch get_proc("opengl32.dll", "wglGetProcAddress",
+                           reinterpret_cast<void*>(&get_proc_address_keeping_stores));
+  real_get_proc_address = reinterpret_cast<decltype(real_get_proc_address)>(get_proc.original());
+  constexpr int kSmall = 64, kLarge = 1024;
+  const uint32_t id = create(4, kSmall, kSmall);
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(target(id).pack_buffers_sized);
+
+  move(id, 0, 0, kLarge, kLarge);
+  EXPECT_EQ(target(id).width, kLarge);
+  EXPECT_FALSE(target(id).pack_buffers_sized);
+  const Bitmap large = make_bitmap(4, kLarge, kLarge);
+  draw_picture_legacy(make_picture(kSmall, kSmall, 90), kLarge);
+  swap(id, place_target(large, 0, 0, kLarge, kLarge));
+  finish(id);
+  EXPECT_EQ(target(id).fence, nullptr);
+  EXPECT_TRUE(untouched(large));
+  const std::vector<std::string> log = th::log_lines();
+  EXPECT_NE(std::find(log.begin(), log.end(), gl_error_text(GL_INVALID_VALUE)), log.end())
+      << "the swap's error drain logs the refused mapping";
+
+  move(id, 0, 0, kSmall, kSmall);
+  EXPECT_TRUE(target(id).pack_buffers_sized);
+  const Picture p = make_picture(kSmall, kSmall, 91);
+  draw_picture_legacy(p, kSmall);
+  const Bitmap small = make_bitmap(4, kSmall, kSmall);
+  swap(id, place_target(small, 0, 0, kSmall, kSmall));
+  finish(id);
+  EXPECT_TRUE(holds(small, p, 0, 0, kSmall, kSmall));
+  EXPECT_TRUE(untouched(large));
 }
 
 TEST_F(OffscreenReadBackTest, DestroyingDropsThePendingPicture) {

@@ -18,7 +18,8 @@ const char* const kFramebufferNames[] = {
     "glBindFramebuffer",     "glBindRenderbuffer",        "glBindBuffer",
     "glFramebufferRenderbuffer", "glRenderbufferStorage", "glCheckFramebufferStatus",
     "glBufferData",          "glMapBuffer",               "glUnmapBuffer",
-    "glFenceSync",           "glClientWaitSync",          "glDeleteSync"};
+    "glFenceSync",           "glClientWaitSync",          "glDeleteSync",
+    "glMapBufferRange"};
 
 GLuint bound_pack_buffer() { return GLuint(gl_integer_or(GL_PIXEL_PACK_BUFFER_BINDING, 0)); }
 
@@ -43,12 +44,22 @@ GLsizeiptr picture_bytes(int32_t width, int32_t height) {
   return bytes > uint64_t(PTRDIFF_MAX) ? 0 : GLsizeiptr(bytes);
 }
 
-// Whether the bound pack buffer, just given its store, really has one: a
-// store GL could not provide cannot be mapped. Mapping also makes a driver
-// that allocates lazily do so now rather than at the first picture. A refusal
-// leaves its GL error for the swap's error drain to log.
-bool pack_buffer_took_store() {
-  if (!gl.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY)) return false;
+// The bound pack buffer mapped for reading at exactly `bytes`, or null. GL
+// maps no range past the buffer's store, so a non-null pointer is GL's word
+// that all `bytes` are there, whatever store a failed glBufferData left
+// behind (GL leaves that undefined: some drivers keep the old, smaller one).
+// A refusal leaves its GL error for the swap's error drain to log.
+const uint8_t* map_pack_buffer(GLsizeiptr bytes) {
+  if (bytes <= 0) return nullptr;
+  return static_cast<const uint8_t*>(
+      gl.glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT));
+}
+
+// Whether the bound pack buffer, just given its store, holds `bytes`. Mapping
+// also makes a driver that allocates lazily do so now rather than at the
+// first picture.
+bool pack_buffer_took_store(GLsizeiptr bytes) {
+  if (!map_pack_buffer(bytes)) return false;
   gl.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   return true;
 }
@@ -89,7 +100,7 @@ bool create_or_resize_offscreen_target(OffscreenTarget& target, int32_t width, i
   for (GLuint buffer : target.pack_buffers) {
     gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
     gl.glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
-    target.pack_buffers_sized = target.pack_buffers_sized && pack_buffer_took_store();
+    target.pack_buffers_sized = target.pack_buffers_sized && pack_buffer_took_store(bytes);
   }
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved);
 
@@ -156,14 +167,15 @@ void complete_read_back(OffscreenTarget& target, AddressResolver resolve, bool f
   const int64_t t0 = performance_counter();
   const GLuint saved = bound_pack_buffer();
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, target.pack_buffers[target.pending_pack_buffer & 1]);
-  // Buffers that did not take their store hold no picture, and reading one
-  // would run past it. The map waits for the copy when a forced completion
-  // comes before the fence.
-  const void* mapped =
-      target.pack_buffers_sized ? gl.glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY) : nullptr;
+  // Buffers that did not take their store hold no picture. The conversion
+  // reads no byte past the picture, and the map covers exactly the picture,
+  // so nothing is read that GL has not mapped. The map waits for the copy
+  // when a forced completion comes before the fence.
+  const uint8_t* mapped = target.pack_buffers_sized
+                              ? map_pack_buffer(picture_bytes(target.width, target.height))
+                              : nullptr;
   if (mapped) {
-    write_picture(static_cast<const uint8_t*>(mapped), target.width, target.height, target.pending,
-                  resolve);
+    write_picture(mapped, target.width, target.height, target.pending, resolve);
     gl.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }
   gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, saved);

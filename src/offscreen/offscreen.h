@@ -33,7 +33,7 @@ struct OffscreenTarget {
   int32_t pending_pack_buffer;
   ReadBackTarget pending;
   bool core_profile;  // set by context creation before the first create
-  // Both pack buffers took a store of width × height × 4 bytes when they
+  // Both pack buffers could be mapped at width × height × 4 bytes when they
   // were last sized; a picture is never read from them otherwise.
   bool pack_buffers_sized;
 };
@@ -54,11 +54,15 @@ struct FramebufferEntryPoints {
   PFNGLRENDERBUFFERSTORAGEPROC glRenderbufferStorage;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC glCheckFramebufferStatus;
   PFNGLBUFFERDATAPROC glBufferData;
-  PFNGLMAPBUFFERPROC glMapBuffer;
+  PFNGLMAPBUFFERPROC glMapBuffer;  // unused: glMapBufferRange maps the pictures
   PFNGLUNMAPBUFFERPROC glUnmapBuffer;
   PFNGLFENCESYNCPROC glFenceSync;
   PFNGLCLIENTWAITSYNCPROC glClientWaitSync;
   PFNGLDELETESYNCPROC glDeleteSync;
+  // Pictures are mapped through this one, for exactly their own bytes: GL
+  // refuses a range longer than the store, while a plain map would show
+  // whatever store a buffer kept after it could not grow.
+  PFNGLMAPBUFFERRANGEPROC glMapBufferRange;
 };
 extern FramebufferEntryPoints framebuffer_entry_points;
 
@@ -66,7 +70,8 @@ extern FramebufferEntryPoints framebuffer_entry_points;
 extern int64_t read_back_start_ticks;
 extern int64_t picture_write_ticks;
 
-// True when all entry points are present.
+// True when all entry points are present: those of framebuffer objects,
+// pack buffers and fences, glMapBufferRange among them.
 bool load_framebuffer_entry_points();
 // (Re)creates the storage at width × height; true when the framebuffer object
 // is complete. The context's GL context must be current. A pending read-back
