@@ -6,6 +6,7 @@
 // the top of the address space (one byte more wraps) and the seam of two
 // regions adjacent in guest addresses but apart in host memory. A stray
 // access would land on a guard page and end the test process.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "gl_call_count.h"
 #include "import_patch.h"
 #include "passthrough_fixture.h"
+#include "unanswered_queries.h"
 
 namespace {
 
@@ -344,5 +346,61 @@ TEST_F(PassThroughExtents, SwappedImagesWithOverlappingRowsAreRefused) {
   glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
   glDeleteTextures(2, textures);
   glBindTexture(GL_TEXTURE_1D, 0);
+  reset_state();
+}
+
+// Where the extent rests on GL's own answer (a texture level's size, the
+// pack settings, a pixel map's size), a driver that gives none leaves it
+// unknown how far GL would write: the command is skipped, and the buffer
+// goes on.
+TEST_F(PassThroughExtents, ExtentsWithoutAnAnswerFromGlSkipTheCommand) {
+  struct Case {
+    const char* what;
+    Command command;  // kAt: the result
+    Watch watch;
+    bool silent_levels;  // glGetTexLevelParameteriv answers nothing
+    GLenum silent_name;  // glGetIntegerv answers nothing for this one
+  };
+  const Case cases[] = {
+      {"texture image", {"glGetTexImage", {GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, kAt}},
+       WATCH(glGetTexImage), true, 0},
+      {"read pixels", {"glReadPixels", {0, 0, 3, 2, GL_RGB, GL_UNSIGNED_BYTE, kAt}}, WATCH(glReadPixels), false,
+       GL_PACK_ALIGNMENT},
+      {"pixel map", {"glGetPixelMapfv", {GL_PIXEL_MAP_I_TO_G, kAt}}, WATCH(glGetPixelMapfv), false,
+       GL_PIXEL_MAP_I_TO_G_SIZE},
+  };
+  bind_texture_3x2();
+  pixel_map_of_four();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    th::guest().reset();
+    const uint32_t result = th::guest().alloc(64);
+    std::memset(th::guest().host(result), 0xEE, 64);
+    std::vector<uint32_t> args = c.command.args;
+    for (uint32_t& a : args)
+      if (a == kAt) a = result;
+    th::CommandWriter w;
+    w.header(opcode_of(c.command.name), uint32_t(args.size() + 1)).words(args).cmd(opcode_of("glGenLists"), {1});
+    uint32_t list;
+    {
+      th::ImportPatch watch("opengl32.dll", c.watch.name, c.watch.hook);
+      *c.watch.real = watch.original();
+      *c.watch.calls = 0;
+      th::ImportPatch integers("opengl32.dll", "glGetIntegerv", reinterpret_cast<void*>(&UnansweredIntegers::get));
+      UnansweredIntegers::real = reinterpret_cast<decltype(UnansweredIntegers::real)>(integers.original());
+      UnansweredIntegers::silent = {c.silent_name};
+      std::unique_ptr<th::ImportPatch> levels;
+      if (c.silent_levels)
+        levels = std::make_unique<th::ImportPatch>("opengl32.dll", "glGetTexLevelParameteriv",
+                                                   reinterpret_cast<void*>(&UnansweredTextureLevels::get));
+      list = run(w);
+      UnansweredIntegers::silent.clear();
+    }
+    EXPECT_NE(list, 0u) << "the buffer went on";
+    glDeleteLists(list, 1);
+    EXPECT_EQ(*c.watch.calls, 0);
+    const uint8_t* bytes = th::guest().host(result);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 64, [](uint8_t b) { return b == 0xEE; }));
+  }
   reset_state();
 }

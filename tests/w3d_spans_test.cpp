@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "import_patch.h"
+#include "unanswered_queries.h"
 #include "w3d_processor_fixture.h"
 
 namespace {
@@ -105,6 +107,23 @@ TEST_F(W3dSpans, SpanCountsAndResultAddresses) {
   glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+
+  // A driver that gives no answer for them: they are set to 0 all the same,
+  // with no value to put back, and the row lands in the results.
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 1);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 1);
+  {
+    th::ImportPatch query("opengl32.dll", "glGetIntegerv", reinterpret_cast<void*>(&UnansweredIntegers::get));
+    UnansweredIntegers::real = reinterpret_cast<decltype(UnansweredIntegers::real)>(query.original());
+    UnansweredIntegers::silent = {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS};
+    row = marked(16);
+    ASSERT_TRUE(run(kW3dReadDepthSpan, {0, 0, 2, row}));
+    UnansweredIntegers::silent.clear();
+  }
+  EXPECT_EQ(g.f64(row), 1.0);
+  EXPECT_EQ(g.f64(row + 8), 1.0);
+  glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip);
+  EXPECT_EQ(skip, 0);
 }
 
 // Only pixels inside the framebuffer are read from GL, also for rows and

@@ -6,6 +6,7 @@
 
 #include "gl_call_count.h"
 #include "import_patch.h"
+#include "unanswered_queries.h"
 #include "w3d/processor_textures.h"
 #include "w3d_processor_fixture.h"
 
@@ -50,8 +51,16 @@ struct OverlapWatch {
   }
 };
 
-// A driver that says nothing about a texture's levels.
-void APIENTRY silent_tex_level_parameter(GLenum, GLint, GLenum, GLint*) {}
+// Counts the image definitions with and without texels.
+struct ImageWatch {
+  static inline int with_texels = 0, without_texels = 0;
+  static inline decltype(&glTexImage2D) real = nullptr;
+  static void APIENTRY define(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
+                              GLint border, GLenum format, GLenum type, const void* pixels) {
+    ++(pixels ? with_texels : without_texels);
+    real(target, level, internal_format, width, height, border, format, type, pixels);
+  }
+};
 
 }  // namespace
 
@@ -462,11 +471,57 @@ TEST_F(W3dTextures, SubImagesGlWouldRefuseReadNoTexels) {
   for (const Case& c : cases) attempt(c);
 
   th::ImportPatch silent("opengl32.dll", "glGetTexLevelParameteriv",
-                         reinterpret_cast<void*>(&silent_tex_level_parameter));
+                         reinterpret_cast<void*>(&UnansweredTextureLevels::get));
   Case unanswered = cases[0];
   unanswered.what = "inside, but the driver gives no size";
   unanswered.uploads = false;
   attempt(unanswered);
   while (glGetError() != GL_NO_ERROR) {
   }
+}
+
+// How far GL reads an image rests on its row length and alignment. When the
+// driver answers neither query, nothing the guest placed is handed over on
+// any path: a creation gets its size only, an update uploads nothing. A skip
+// it gives no answer for is set to 0 all the same, so that the image is read
+// from its first texel.
+TEST_F(W3dTextures, UnpackSettingsWithoutAnAnswerHandOverNoTexels) {
+  th::Guest& g = th::guest();
+  const uint32_t texels = g.alloc(16);
+  for (int i = 0; i < 4; ++i) g.put_u32(texels + 4 * i, 0x66000000 + i);
+  const uint32_t palette = g.alloc(1024);
+  g.put_u32(palette + 4, 0x55555555);
+  const uint32_t indices = g.alloc(4);
+  g.put_bytes(indices, "\x01\x01\x01\x01", 4);
+  const uint32_t direct = create_texture(6, 2, 2, texels);
+  const uint32_t indexed = create_texture(1, 2, 2, indices, palette);
+
+  th::ImportPatch define("opengl32.dll", "glTexImage2D", reinterpret_cast<void*>(&ImageWatch::define));
+  ImageWatch::real = reinterpret_cast<decltype(ImageWatch::real)>(define.original());
+  using Update = CallCount<&glTexSubImage2D>;
+  th::ImportPatch update("opengl32.dll", "glTexSubImage2D", reinterpret_cast<void*>(&Update::count));
+  Update::real = reinterpret_cast<decltype(Update::real)>(update.original());
+  th::ImportPatch query("opengl32.dll", "glGetIntegerv", reinterpret_cast<void*>(&UnansweredIntegers::get));
+  UnansweredIntegers::real = reinterpret_cast<decltype(UnansweredIntegers::real)>(query.original());
+  for (GLenum pname : {GLenum(GL_UNPACK_ROW_LENGTH), GLenum(GL_UNPACK_ALIGNMENT)}) {
+    SCOPED_TRACE(pname == GL_UNPACK_ROW_LENGTH ? "row length" : "alignment");
+    UnansweredIntegers::silent = {pname};
+    ImageWatch::with_texels = ImageWatch::without_texels = 0;
+    Update::calls = 0;
+    create_texture(6, 2, 2, texels);
+    create_texture(1, 2, 2, indices, palette);
+    EXPECT_EQ(ImageWatch::with_texels, 0);
+    EXPECT_EQ(ImageWatch::without_texels, 2);
+    ASSERT_TRUE(run(kW3dUpdateTexture, {direct, 6, 0, 0, 2, 2, texels, 0, 0}));
+    ASSERT_TRUE(run(kW3dUpdateTexture, {direct, 6, 0, 0, 2, 2, texels, 4, 0}));  // rows swapped here
+    ASSERT_TRUE(run(kW3dUpdateTexture, {indexed, 1, 0, 0, 2, 2, indices, 0, 0}));
+    EXPECT_EQ(Update::calls, 0);
+  }
+
+  UnansweredIntegers::silent = {GL_UNPACK_SKIP_PIXELS};
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 1);
+  const uint32_t skipped = create_texture(6, 2, 2, texels);
+  UnansweredIntegers::silent.clear();
+  EXPECT_EQ(texels_of(skipped, 4), (std::vector<uint32_t>{0x66000000, 0x66000001, 0x66000002, 0x66000003}));
+  EXPECT_EQ(gl_int(GL_UNPACK_SKIP_PIXELS), 0);
 }

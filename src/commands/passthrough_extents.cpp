@@ -333,8 +333,9 @@ bool texture_level_bytes(const CommandView& command, const ExtentRule& rule, uin
       return false;
   }
   // A level GL refuses makes these queries raise the same error glGetTexImage
-  // would, and leaves the size 0: nothing is written.
-  GLint width = 0, height = 0, depth = 1;
+  // would, and gives no size: the command is skipped, since nothing tells
+  // how much GL would write.
+  GLint width = kNoAnswer, height = kNoAnswer, depth = three_d ? kNoAnswer : 1;
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &height);
   if (three_d) glGetTexLevelParameteriv(target, level, GL_TEXTURE_DEPTH, &depth);

@@ -20,9 +20,11 @@ constexpr size_t kPaletteEntries = 256;
 int32_t max_texture_size() { return gl_integer_or(GL_MAX_TEXTURE_SIZE, 0); }
 
 // The bytes from one row's first texel to the next row's under these
-// settings; false when the size does not fit in 64 bits.
+// settings; false when the size does not fit in 64 bits, or GL gave no
+// setting (see current_unpack_state).
 bool unpack_row_stride(const UnpackState& unpack, int32_t width, uint32_t bytes_per_texel,
                        uint64_t& stride) {
+  if (unpack.row_length < 0 || unpack.alignment < 0) return false;
   uint64_t texels_per_row = unpack.row_length > 0 ? uint64_t(unpack.row_length) : uint64_t(width);
   uint64_t alignment = unpack.alignment > 1 ? uint64_t(unpack.alignment) : 1;
   uint64_t row_bytes;
@@ -61,10 +63,12 @@ const void* expanded_image(const std::vector<uint8_t>& texels, int32_t width, in
 
 }  // namespace
 
+// Without an answer from GL nothing is known of how far it reads: the
+// extents computed from such a state refuse, and no image is handed over.
 UnpackState current_unpack_state() {
   UnpackState unpack;
-  unpack.row_length = gl_integer_or(GL_UNPACK_ROW_LENGTH, 0);
-  unpack.alignment = gl_integer_or(GL_UNPACK_ALIGNMENT, 4);
+  unpack.row_length = gl_integer_or(GL_UNPACK_ROW_LENGTH, kNoAnswer);
+  unpack.alignment = gl_integer_or(GL_UNPACK_ALIGNMENT, kNoAnswer);
   return unpack;
 }
 

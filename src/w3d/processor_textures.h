@@ -23,7 +23,8 @@ std::vector<uint8_t> expand_indexed_texels(const CommandView& view,
                                            int32_t stride, int32_t max_side);
 
 // The unpack settings that decide how many bytes an upload reads, once the
-// processor has set aside the skips (see processor_pixel_store.h).
+// processor has set aside the skips (see processor_pixel_store.h). A
+// negative value is one GL gave no answer for.
 struct UnpackState {
   int32_t row_length;  // texels per row; 0: the image's width
   int32_t alignment;   // rows start on multiples of this many bytes
@@ -35,7 +36,8 @@ UnpackState current_unpack_state();
 // height upload: whole rows of the row length in force, the last one
 // included, since a driver may copy whole rows, and at least the width of
 // the image in the last row when the row length is shorter. 0 when it reads
-// nothing; false when the size does not fit in 64 bits.
+// nothing; false when the size does not fit in 64 bits or a setting is
+// unknown.
 bool unpack_extent(const UnpackState& unpack, int32_t width, int32_t height,
                    uint32_t bytes_per_texel, uint64_t& bytes);
 
