@@ -5,9 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <exception>
-
-// Logs "Warning: Internal error in <entry>: <what>"; never throws.
-void log_escaped_exception(const char* entry, const char* what) noexcept;
+#include "host/log.h"
 
 template <typename Body>
 uint32_t guarded_entry(const char* entry, Body body) noexcept {

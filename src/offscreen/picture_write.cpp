@@ -5,7 +5,8 @@
 namespace {
 
 // Rows resolved ahead of their conversion: long upward runs of source (a
-// megabyte at 1080p) for the prefetcher, 1 KB of pointers on the stack.
+// megabyte at 1080p) for the prefetcher, 128 pointers on the stack (1 KB on
+// x86-64, 512 bytes on x86).
 // Measured at 640 x 480 with cold caches, 32 rows left the 16-bit formats
 // about 10 % slower than 128.
 constexpr int kRowBlock = 128;
